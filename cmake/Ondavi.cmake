@@ -1,0 +1,39 @@
+# Shared build helpers. Every folder of src/ and sim/ is one static library whose
+# sources are the .cpp files beside its headers; tests are one binary per folder.
+
+set(ONDAVI_WARNINGS -Wall -Wextra -Wpedantic)
+
+# ondavi_library(<name> DEPS <targets...>)
+# Builds every .cpp in the calling folder into a static library.
+function(ondavi_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE ${ONDAVI_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# ondavi_test(<name> DEPS <targets...>)
+# One GoogleTest binary from every .cpp in the calling folder, registered with CTest.
+function(ondavi_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${ONDAVI_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ondavi_test_support GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE ONDAVI_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                             ONDAVI_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "TZ=UTC")
+endfunction()

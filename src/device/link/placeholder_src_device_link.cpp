@@ -1,0 +1,1 @@
+// Placeholder so the library exists while its folder is being filled; remove once it has sources.
