@@ -1,0 +1,199 @@
+#pragma once
+// Structured logging of the device layer.
+//
+// Every class logs through a static named logger ("Ondavi.<Class>"):
+//
+//   static const Ondavi::Logger logger{"Ondavi.OVScanner"};
+//   logger.Debug("Scan started.");
+//   logger.Debug(OV_CTX(address, rssi), "Device {0} discovered.", name);
+//   logger.Warn(error, OV_CTX(path), "Could not save file.");   // error: std::exception
+//
+// OV_CTX(a, b.c, d) builds a LogContext whose keys are the captured names ("a", "c", "d":
+// the last member of each access chain) and whose values are their current values.
+// LogContext().Add("key", value) adds a value under an explicit key.
+// Messages use numbered placeholders ("{0}", "{1}") filled in the invariant culture.
+
+#include <concepts>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace Ondavi {
+
+enum class LogLevel : int { Trace = 0, Debug = 1, Info = 2, Warn = 3, Error = 4, Fatal = 5, Off = 6 };
+std::string_view LogLevelName(LogLevel level);  // "Trace", "Debug", ...
+
+namespace logdetail {
+template <class T>
+concept HasToStringMember = requires(const T& t) {
+  { t.ToString() } -> std::convertible_to<std::string>;
+};
+template <class T>
+concept HasEnumName = std::is_enum_v<T> && requires(T t) {
+  { EnumName(t) } -> std::convertible_to<std::string>;
+};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+
+// Converts a value to its log-context JSON form: numbers, booleans, null and strings as
+// themselves, lists as arrays, enumerations by name, other objects by their ToString().
+template <class T>
+nlohmann::ordered_json ToJsonValue(const T& v) {
+  using D = std::remove_cvref_t<T>;
+  if constexpr (std::is_same_v<D, bool>) {
+    return v;
+  } else if constexpr (std::is_same_v<D, std::nullptr_t>) {
+    return nullptr;
+  } else if constexpr (std::is_arithmetic_v<D>) {
+    return v;
+  } else if constexpr (std::is_convertible_v<const D&, std::string_view>) {
+    return std::string(std::string_view(v));
+  } else if constexpr (HasEnumName<D>) {
+    return std::string(EnumName(v));
+  } else if constexpr (std::is_enum_v<D>) {
+    return std::to_string(static_cast<long long>(v));
+  } else if constexpr (IsOptional<D>::value) {
+    if (!v) return nullptr;
+    return ToJsonValue(*v);
+  } else if constexpr (IsVector<D>::value) {
+    auto arr = nlohmann::ordered_json::array();
+    for (const auto& e : v) arr.push_back(ToJsonValue(e));
+    return arr;
+  } else if constexpr (HasToStringMember<D>) {
+    return std::string(v.ToString());
+  } else {
+    static_assert(sizeof(D) == 0, "no log-context form for this type");
+  }
+}
+
+template <class T>
+std::string ToArgText(const T& v) {
+  using D = std::remove_cvref_t<T>;
+  if constexpr (std::is_same_v<D, bool>) {
+    return v ? "True" : "False";
+  } else if constexpr (std::is_convertible_v<const D&, std::string_view>) {
+    return std::string(std::string_view(v));
+  } else if constexpr (std::is_arithmetic_v<D>) {
+    return ToJsonValue(v).dump();
+  } else {
+    auto j = ToJsonValue(v);
+    return j.is_string() ? j.template get<std::string>() : j.dump();
+  }
+}
+
+// Splits the stringised argument list of OV_CTX into keys.
+std::vector<std::string> SplitNames(std::string_view names);
+}  // namespace logdetail
+
+class LogContext {
+ public:
+  LogContext() = default;
+
+  // Adds one named value in insertion order. A repeated key is refused with an Error event.
+  template <class T>
+  LogContext& Add(std::string_view name, const T& value) {
+    AddJson(name, logdetail::ToJsonValue(value));
+    return *this;
+  }
+  LogContext& AddJson(std::string_view name, nlohmann::ordered_json value);
+
+  // Compact JSON text of the context.
+  std::string JSON() const { return object_.dump(); }
+  const nlohmann::ordered_json& Object() const { return object_; }
+  bool Empty() const { return object_.empty(); }
+
+  template <class... T>
+  static LogContext FromNames(std::string_view names, const T&... values) {
+    static_assert(sizeof...(T) >= 1 && sizeof...(T) <= 8, "a log context takes 1 to 8 members");
+    LogContext ctx;
+    auto keys = logdetail::SplitNames(names);
+    std::size_t i = 0;
+    ((ctx.Add(i < keys.size() ? std::string_view(keys[i]) : std::string_view("?"), values), ++i), ...);
+    return ctx;
+  }
+
+ private:
+  nlohmann::ordered_json object_ = nlohmann::ordered_json::object();
+};
+
+#define OV_CTX(...) ::Ondavi::LogContext::FromNames(#__VA_ARGS__, __VA_ARGS__)
+
+// A message text together with the place it was logged from.
+struct LogMessage {
+  std::string_view text;
+  std::source_location where;
+  template <class S>
+    requires std::is_convertible_v<const S&, std::string_view>
+  LogMessage(const S& t, std::source_location w = std::source_location::current()) : text(t), where(w) {}
+};
+
+class Logger {
+ public:
+  explicit Logger(std::string name);
+  const std::string& Name() const { return name_; }
+
+  // The single entry point; the helpers below format the message and call it.
+  void Write(LogLevel level, const std::source_location& where, const LogContext* context, std::string message,
+             const std::exception* failure) const;
+
+#define OV_LOGGER_LEVEL(Fn, Level)                                                                  \
+  template <class... A>                                                                            \
+  void Fn(LogMessage m, const A&... args) const {                                                  \
+    Write(Level, m.where, nullptr, Fill(m.text, {logdetail::ToArgText(args)...}), nullptr);        \
+  }                                                                                                \
+  template <class... A>                                                                            \
+  void Fn(const LogContext& ctx, LogMessage m, const A&... args) const {                           \
+    Write(Level, m.where, &ctx, Fill(m.text, {logdetail::ToArgText(args)...}), nullptr);           \
+  }                                                                                                \
+  template <class... A>                                                                            \
+  void Fn(const std::exception& failure, const LogContext& ctx, LogMessage m, const A&... args) const { \
+    Write(Level, m.where, &ctx, Fill(m.text, {logdetail::ToArgText(args)...}), &failure);          \
+  }                                                                                                \
+  template <class... A>                                                                            \
+  void Fn(const std::exception& failure, LogMessage m, const A&... args) const {                   \
+    Write(Level, m.where, nullptr, Fill(m.text, {logdetail::ToArgText(args)...}), &failure);       \
+  }
+  OV_LOGGER_LEVEL(Trace, LogLevel::Trace)
+  OV_LOGGER_LEVEL(Debug, LogLevel::Debug)
+  OV_LOGGER_LEVEL(Info, LogLevel::Info)
+  OV_LOGGER_LEVEL(Warn, LogLevel::Warn)
+  OV_LOGGER_LEVEL(Error, LogLevel::Error)
+#undef OV_LOGGER_LEVEL
+
+  // Fills "{0}", "{1}", ... with the argument texts; other braces stay as they are.
+  static std::string Fill(std::string_view text, std::initializer_list<std::string> args);
+
+ private:
+  std::string name_;
+};
+
+// Sink for tests and the log collector: every event written by any Logger.
+struct LogEvent {
+  LogLevel level;
+  std::string logger;
+  std::string callsite;
+  std::string message;
+  std::string context;    // JSON text, "" without context
+  std::string exception;  // failure text, "" without failure
+};
+
+// Observers see every event (including Trace); used by tests to check log texts.
+// Returns an id for RemoveLogObserver.
+int AddLogObserver(std::function<void(const LogEvent&)> observer);
+void RemoveLogObserver(int id);
+
+}  // namespace Ondavi

@@ -1,0 +1,99 @@
+#pragma once
+// Worker tasks: named, prioritised, stoppable through a stop token that every platform
+// wait and sleep honours. Exceptions never leave a task; they are caught and logged.
+//
+//   auto task = TaskDistributor::Dispatch("UploadTask", 10, [](std::stop_token st) { ... });
+//   task.Abort();                 // cooperative stop request
+//   auto value = TaskDistributor::Dispatch<int>("Sum", 0, [](std::stop_token) { return 42; });
+//   std::optional<int> v = value.Wait(platform::Millis(3000));
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "platform/tasks/clock.h"
+
+namespace platform {
+
+namespace detail {
+struct TaskState;
+}
+
+class TaskHandle {
+ public:
+  TaskHandle() = default;
+  // Requests a cooperative stop; the task's waits and sleeps return Aborted.
+  void Abort() const;
+  bool HasEnded() const;
+  bool IsValid() const { return static_cast<bool>(state_); }
+  bool StopRequested() const;
+  const std::string& Name() const;
+  int Priority() const;
+  // Blocks until the task has ended or the timeout (platform clock) passes. True when ended.
+  bool Join(Clock::Duration timeout) const;
+
+ protected:
+  explicit TaskHandle(std::shared_ptr<detail::TaskState> s) : state_(std::move(s)) {}
+  std::shared_ptr<detail::TaskState> state_;
+  friend class TaskDistributor;
+};
+
+template <class T>
+class ValueTaskHandle : public TaskHandle {
+ public:
+  ValueTaskHandle() = default;
+  // Waits for the value up to `timeout`; nullopt when it timed out, was aborted or failed.
+  std::optional<T> Wait(Clock::Duration timeout) const {
+    if (!Join(timeout) || !value_) return std::nullopt;
+    return *value_->value;
+  }
+
+ private:
+  struct Slot {
+    std::optional<T> value;
+  };
+  ValueTaskHandle(std::shared_ptr<detail::TaskState> s, std::shared_ptr<Slot> v)
+      : TaskHandle(std::move(s)), value_(std::move(v)) {}
+  std::shared_ptr<Slot> value_;
+  friend class TaskDistributor;
+};
+
+class TaskDistributor {
+ public:
+  using Body = std::function<void(std::stop_token)>;
+
+  // The distributor exists once created; the app re-creates it when missing.
+  static bool Exists();
+  static void Create();
+  // Requests every running task to stop and waits (bounded) for them to end.
+  static void Shutdown(Clock::Duration wait = std::chrono::seconds(5));
+
+  // Starts `body` on a worker thread. An empty name makes an unnamed task.
+  static TaskHandle Dispatch(std::string name, int priority, Body body);
+  static TaskHandle Dispatch(Body body) { return Dispatch("", 0, std::move(body)); }
+
+  template <class T>
+  static ValueTaskHandle<T> Dispatch(std::string name, int priority, std::function<T(std::stop_token)> body) {
+    auto slot = std::make_shared<typename ValueTaskHandle<T>::Slot>();
+    TaskHandle h = Dispatch(std::move(name), priority, [slot, body = std::move(body)](std::stop_token st) {
+      slot->value = body(st);
+    });
+    return ValueTaskHandle<T>(h.state_, slot);
+  }
+
+  // Inside a task: the current task's stop state; false outside any task.
+  static bool StopRequested();
+  static std::stop_token CurrentStopToken();
+  // Name of the task running on this thread ("" outside a task or for unnamed tasks).
+  static std::string CurrentTaskName();
+  // Sleep on the platform clock honouring the current task's stop token.
+  static WaitStatus Sleep(Clock::Duration d);
+
+  // Number of tasks that have not ended.
+  static int Running();
+};
+
+}  // namespace platform
