@@ -1,23 +1,24 @@
 # Shared build helpers. Every folder of src/ and sim/ is one static library whose
 # sources are the .cpp files beside its headers; tests are one binary per folder.
 
-set(ONDAVI_WARNINGS -Wall -Wextra -Wpedantic)
+set(ONDAVI_WARNINGS -Wall -Wextra -Wpedantic -ffp-contract=off)
 
 # ondavi_library(<name> DEPS <targets...>)
 # Builds every .cpp in the calling folder into a static library.
 function(ondavi_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(sources)
-    add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
-    target_compile_options(${name} PRIVATE ${ONDAVI_WARNINGS})
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  if(NOT sources)
+    # A folder with headers only still makes a static library, so that the device
+    # libraries can link each other both ways.
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${empty} "// empty\n")
+    set(sources ${empty})
   endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${ONDAVI_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
 # ondavi_test(<name> DEPS <targets...>)

@@ -1,26 +1,81 @@
 #include "platform/tasks/clock.h"
 
+#include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <thread>
+#include <vector>
+
+#include "platform/tasks/task_distributor.h"
 
 namespace platform {
 
 namespace {
-std::mutex g_default_mutex;
-std::shared_ptr<Clock> g_default;
+
+// The process clock. Kept on the heap and never destroyed, so worker threads that still run
+// during static destruction can use it. Clocks replaced by SetDefault() stay alive too: code
+// that took a Clock& from Default() (a Stopwatch, a wait in progress) never sees it vanish.
+struct DefaultSlot {
+  std::mutex m;
+  std::shared_ptr<Clock> current;
+  std::vector<std::shared_ptr<Clock>> retired;
+};
+
+DefaultSlot& Slot() {
+  static DefaultSlot* slot = new DefaultSlot;
+  return *slot;
+}
+
+Clock::TimePoint SaturatingAdd(Clock::TimePoint t, Clock::Duration d) {
+  if (d > Clock::Duration::zero() && t > Clock::TimePoint::max() - d) return Clock::TimePoint::max();
+  if (d < Clock::Duration::zero() && t < Clock::TimePoint::min() - d) return Clock::TimePoint::min();
+  return t + d;
+}
+
+struct RequestStop {
+  std::stop_source* source;
+  void operator()() const noexcept { source->request_stop(); }
+};
+
+// The stop that ends a wait: the caller's token, the running task's token, or either of them.
+// Inside a worker task every wait honours the task's Abort() even when the caller passed its
+// own token (or none).
+class EffectiveStop {
+ public:
+  explicit EffectiveStop(std::stop_token given) {
+    std::stop_token task = TaskDistributor::CurrentStopToken();
+    if (!task.stop_possible() || task == given) {
+      token_ = std::move(given);
+    } else if (!given.stop_possible()) {
+      token_ = std::move(task);
+    } else {
+      source_.emplace();
+      token_ = source_->get_token();
+      from_given_.emplace(given, RequestStop{&*source_});
+      from_task_.emplace(task, RequestStop{&*source_});
+    }
+  }
+  const std::stop_token& token() const { return token_; }
+
+ private:
+  std::optional<std::stop_source> source_;
+  std::stop_token token_;
+  std::optional<std::stop_callback<RequestStop>> from_given_;
+  std::optional<std::stop_callback<RequestStop>> from_task_;
+};
+
 }  // namespace
 
 float Clock::RealtimeSinceStartup() const { return static_cast<float>(SecondsSinceStartup()); }
 
-double Clock::SecondsSinceStartup() const {
-  return std::chrono::duration<double>(Now() - start_).count();
-}
+double Clock::SecondsSinceStartup() const { return std::chrono::duration<double>(Now() - start_).count(); }
 
 std::int64_t Clock::LocalOffsetSeconds(UtcTimePoint at) {
   std::time_t t = std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count();
   std::tm local{};
-  localtime_r(&t, &local);
+  if (!localtime_r(&t, &local)) return 0;
   return local.tm_gmtoff;
 }
 
@@ -29,30 +84,33 @@ Clock::UtcTimePoint Clock::LocalNow() const {
   return now + std::chrono::seconds(LocalOffsetSeconds(now));
 }
 
-WaitStatus Clock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv, Duration timeout,
-                          std::stop_token stop, const std::function<bool()>& pred) {
-  return WaitUntil(lock, cv, Now() + timeout, std::move(stop), pred);
+WaitStatus Clock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv,
+                          Duration timeout, std::stop_token stop, const std::function<bool()>& pred) {
+  return WaitUntil(lock, cv, SaturatingAdd(Now(), timeout), std::move(stop), pred);
 }
 
 WaitStatus Clock::SleepFor(Duration d, std::stop_token stop) {
   std::mutex m;
   std::condition_variable_any cv;
   std::unique_lock lock(m);
-  auto status = WaitUntil(lock, cv, Now() + d, std::move(stop), [] { return false; });
+  auto status = WaitUntil(lock, cv, SaturatingAdd(Now(), d), std::move(stop), [] { return false; });
   return status == WaitStatus::Aborted ? WaitStatus::Aborted : WaitStatus::TimedOut;
 }
 
 Clock& Clock::Default() { return *DefaultShared(); }
 
 std::shared_ptr<Clock> Clock::DefaultShared() {
-  std::lock_guard g(g_default_mutex);
-  if (!g_default) g_default = std::make_shared<SystemClock>();
-  return g_default;
+  auto& slot = Slot();
+  std::lock_guard g(slot.m);
+  if (!slot.current) slot.current = std::make_shared<SystemClock>();
+  return slot.current;
 }
 
 void Clock::SetDefault(std::shared_ptr<Clock> clock) {
-  std::lock_guard g(g_default_mutex);
-  g_default = std::move(clock);
+  auto& slot = Slot();
+  std::lock_guard g(slot.m);
+  if (slot.current && slot.current != clock) slot.retired.push_back(std::move(slot.current));
+  slot.current = std::move(clock);
 }
 
 // ---- SystemClock ----
@@ -68,21 +126,25 @@ Clock::UtcTimePoint SystemClock::UtcNow() const {
 }
 
 WaitStatus SystemClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv,
-                                  TimePoint deadline, std::stop_token stop, const std::function<bool()>& pred) {
+                                  TimePoint deadline, std::stop_token stop,
+                                  const std::function<bool()>& pred) {
   if (pred()) return WaitStatus::Signalled;
-  if (stop.stop_requested()) return WaitStatus::Aborted;
-  bool ok = cv.wait_until(lock, stop, deadline, pred);
+  EffectiveStop effective(std::move(stop));
+  const std::stop_token& st = effective.token();
+  if (st.stop_requested()) return WaitStatus::Aborted;
+  bool ok = cv.wait_until(lock, st, deadline, pred);
   if (ok) return WaitStatus::Signalled;
-  if (stop.stop_requested()) return WaitStatus::Aborted;
+  if (st.stop_requested()) return WaitStatus::Aborted;
   return WaitStatus::TimedOut;
 }
 
 // ---- ManualClock ----
 //
-// Each waiter registers its mutex and condition variable. Advance() notifies each one
-// while holding that waiter's mutex, so a waiter between its checks and its wait can never
-// miss the wake-up. To avoid a lock-order inversion with waiters that register while
-// holding their own mutex, Advance only try-locks and retries.
+// Each waiter registers its mutex and condition variable. Advance() notifies each waiter
+// whose deadline passed while holding that waiter's mutex, so a waiter between its checks and
+// its wait can never miss the wake-up. Waiters take their own mutex first and the clock's
+// second (to register and to read the time); to avoid the inverse order Advance only
+// try-locks a waiter's mutex while holding the clock's, and retries the ones that were busy.
 
 struct ManualClock::Impl {
   mutable std::mutex m;
@@ -136,68 +198,80 @@ bool ManualClock::NextDeadline(TimePoint* out) const {
 }
 
 WaitStatus ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv,
-                                  TimePoint deadline, std::stop_token stop, const std::function<bool()>& pred) {
+                                  TimePoint deadline, std::stop_token stop,
+                                  const std::function<bool()>& pred) {
   if (pred()) return WaitStatus::Signalled;
-  if (stop.stop_requested()) return WaitStatus::Aborted;
+  EffectiveStop effective(std::move(stop));
+  const std::stop_token& st = effective.token();
+  if (st.stop_requested()) return WaitStatus::Aborted;
   if (Now() >= deadline) return WaitStatus::TimedOut;
-  std::uint64_t id;
   std::uint64_t kicks = 0;
+  std::uint64_t id;
   {
     std::lock_guard g(impl_->m);
     id = impl_->next_id++;
     impl_->waiters.emplace(id, Impl::Waiter{lock.mutex(), &cv, deadline, &kicks});
   }
-  WaitStatus result;
+  // Unregisters on every way out, a throwing pred included: Advance must never touch the
+  // stack of a waiter that has left.
+  struct Unregister {
+    Impl* impl;
+    std::uint64_t id;
+    ~Unregister() {
+      std::lock_guard g(impl->m);
+      impl->waiters.erase(id);
+    }
+  } unregister{impl_.get(), id};
   for (;;) {
-    if (pred()) {
-      result = WaitStatus::Signalled;
-      break;
-    }
-    if (stop.stop_requested()) {
-      result = WaitStatus::Aborted;
-      break;
-    }
-    if (Now() >= deadline) {
-      result = WaitStatus::TimedOut;
-      break;
-    }
+    if (pred()) return WaitStatus::Signalled;
+    if (st.stop_requested()) return WaitStatus::Aborted;
+    if (Now() >= deadline) return WaitStatus::TimedOut;
     // Wakes on the state owner's notification, on Advance and on a stop request.
     std::uint64_t seen = kicks;
-    cv.wait(lock, stop, [&] { return kicks != seen || pred(); });
+    cv.wait(lock, st, [&] { return kicks != seen || pred(); });
   }
-  {
-    std::lock_guard g(impl_->m);
-    impl_->waiters.erase(id);
-  }
-  return result;
 }
 
 void ManualClock::Advance(Duration d) {
-  std::vector<std::uint64_t> pending;
+  if (d < Duration::zero()) d = Duration::zero();  // monotonic time never goes back
+  // Waiters whose deadline passed, earliest deadline first.
+  std::vector<std::pair<TimePoint, std::uint64_t>> due;
   {
     std::lock_guard g(impl_->m);
     impl_->mono += d;
     impl_->utc += d;
-    for (auto& [id, w] : impl_->waiters) pending.push_back(id);
+    TimePoint now(impl_->mono);
+    for (auto& [id, w] : impl_->waiters) {
+      if (w.deadline <= now) due.emplace_back(w.deadline, id);
+    }
   }
-  while (!pending.empty()) {
-    std::vector<std::uint64_t> retry;
+  std::sort(due.begin(), due.end());
+  int rounds = 0;
+  while (!due.empty()) {
+    std::vector<std::pair<TimePoint, std::uint64_t>> busy;
     {
       std::lock_guard g(impl_->m);
-      for (auto id : pending) {
-        auto it = impl_->waiters.find(id);
+      for (auto& entry : due) {
+        auto it = impl_->waiters.find(entry.second);
         if (it == impl_->waiters.end()) continue;  // already gone
         if (it->second.mutex->try_lock()) {
           ++*it->second.kicks;
           it->second.cv->notify_all();
           it->second.mutex->unlock();
         } else {
-          retry.push_back(id);
+          busy.push_back(entry);
         }
       }
     }
-    pending.swap(retry);
-    if (!pending.empty()) std::this_thread::yield();
+    due.swap(busy);
+    if (due.empty()) break;
+    // The owner of a busy mutex is running; give it the processor, and stop spinning hot when
+    // it holds the mutex for longer.
+    if (++rounds < 64) {
+      std::this_thread::yield();
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
   }
 }
 

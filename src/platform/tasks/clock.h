@@ -39,18 +39,20 @@ class Clock {
   // Blocks until pred() holds (Signalled), the deadline passes (TimedOut) or a stop is
   // requested (Aborted). `lock` guards what pred reads and is held whenever pred runs;
   // whoever changes that state notifies `cv` after changing it under the same mutex.
-  // pred is checked first, so a condition already true never waits.
+  // pred is checked first, so a condition already true never waits. Inside a worker task
+  // the task's stop token ends the wait too (Aborted), whatever token the caller passes.
   virtual WaitStatus WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv,
                                TimePoint deadline, std::stop_token stop,
                                const std::function<bool()>& pred) = 0;
 
-  WaitStatus WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv,
-                     Duration timeout, std::stop_token stop, const std::function<bool()>& pred);
+  WaitStatus WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv, Duration timeout,
+                     std::stop_token stop, const std::function<bool()>& pred);
 
   // Sleeps for d; returns Aborted early when a stop is requested, TimedOut otherwise.
   WaitStatus SleepFor(Duration d, std::stop_token stop = {});
 
-  // The process-wide clock. SystemClock unless a test installs another one.
+  // The process-wide clock. SystemClock unless a test installs another one. A clock once
+  // installed stays alive until the process ends, so a reference from Default() never dangles.
   static Clock& Default();
   static std::shared_ptr<Clock> DefaultShared();
   static void SetDefault(std::shared_ptr<Clock> clock);
@@ -65,12 +67,13 @@ class SystemClock final : public Clock {
   SystemClock();
   TimePoint Now() const override;
   UtcTimePoint UtcNow() const override;
-  WaitStatus WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv, TimePoint deadline,
-                       std::stop_token stop, const std::function<bool()>& pred) override;
+  WaitStatus WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv,
+                       TimePoint deadline, std::stop_token stop, const std::function<bool()>& pred) override;
 };
 
 // Time moves only through Advance()/SetUtc(). Advance wakes every waiter whose deadline
-// has passed (and every other waiter, which then re-checks its condition).
+// has passed, earliest deadline first. Never call Advance while holding a mutex that a
+// waiter of this clock waits with.
 class ManualClock final : public Clock {
  public:
   // Starts at an arbitrary monotonic origin and at the given UTC instant
@@ -80,15 +83,17 @@ class ManualClock final : public Clock {
 
   TimePoint Now() const override;
   UtcTimePoint UtcNow() const override;
-  WaitStatus WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv, TimePoint deadline,
-                       std::stop_token stop, const std::function<bool()>& pred) override;
+  WaitStatus WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv,
+                       TimePoint deadline, std::stop_token stop, const std::function<bool()>& pred) override;
 
   void Advance(Duration d);
   template <class Rep, class Period>
   void Advance(std::chrono::duration<Rep, Period> d) {
     Advance(std::chrono::duration_cast<Duration>(d));
   }
-  void AdvanceSeconds(double s) { Advance(std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s))); }
+  void AdvanceSeconds(double s) {
+    Advance(std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s)));
+  }
   // Sets the wall clock without moving monotonic time.
   void SetUtc(UtcTimePoint utc);
 

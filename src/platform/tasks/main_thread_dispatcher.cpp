@@ -3,51 +3,69 @@
 #include <spdlog/spdlog.h>
 
 #include <atomic>
-#include <deque>
 #include <exception>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
 namespace {
-std::mutex g_mutex;
-bool g_exists = false;
-std::deque<std::function<void()>> g_queue;
+
+// Never destroyed: worker threads may still enqueue while static objects are torn down.
+struct Queue {
+  std::mutex m;
+  bool exists = false;
+  std::vector<std::function<void()>> actions;
+};
+
+Queue& TheQueue() {
+  static Queue* queue = new Queue;
+  return *queue;
+}
+
 std::atomic<std::thread::id> g_main_thread{std::this_thread::get_id()};
+
 }  // namespace
 
 bool MainThreadDispatcher::Exists() {
-  std::lock_guard g(g_mutex);
-  return g_exists;
+  auto& q = TheQueue();
+  std::lock_guard g(q.m);
+  return q.exists;
 }
 
 void MainThreadDispatcher::Create() {
-  std::lock_guard g(g_mutex);
-  g_exists = true;
+  auto& q = TheQueue();
+  std::lock_guard g(q.m);
+  q.exists = true;
 }
 
 void MainThreadDispatcher::Destroy() {
-  std::deque<std::function<void()>> dropped;
+  auto& q = TheQueue();
+  std::vector<std::function<void()>> dropped;
   {
-    std::lock_guard g(g_mutex);
-    g_exists = false;
-    dropped.swap(g_queue);
+    std::lock_guard g(q.m);
+    q.exists = false;
+    dropped.swap(q.actions);
   }
+  // The dropped actions' captures are released here, outside the lock.
 }
 
 bool MainThreadDispatcher::Enqueue(std::function<void()> fn) {
   if (!fn) return false;
-  std::lock_guard g(g_mutex);
-  if (!g_exists) return false;
-  g_queue.push_back(std::move(fn));
+  auto& q = TheQueue();
+  std::lock_guard g(q.m);
+  if (!q.exists) return false;
+  q.actions.push_back(std::move(fn));
   return true;
 }
 
 int MainThreadDispatcher::Drain() {
-  std::deque<std::function<void()>> batch;
+  auto& q = TheQueue();
+  std::vector<std::function<void()>> batch;
   {
-    std::lock_guard g(g_mutex);
-    batch.swap(g_queue);
+    std::lock_guard g(q.m);
+    if (q.actions.empty()) return 0;
+    batch.swap(q.actions);
   }
   int n = 0;
   for (auto& fn : batch) {
@@ -58,14 +76,16 @@ int MainThreadDispatcher::Drain() {
     } catch (...) {
       spdlog::error("Main-thread action failed.");
     }
+    fn = nullptr;  // release captures in order, as each action is done
     ++n;
   }
   return n;
 }
 
 int MainThreadDispatcher::Pending() {
-  std::lock_guard g(g_mutex);
-  return static_cast<int>(g_queue.size());
+  auto& q = TheQueue();
+  std::lock_guard g(q.m);
+  return static_cast<int>(q.actions.size());
 }
 
 void MainThreadDispatcher::SetMainThread(std::thread::id id) { g_main_thread.store(id); }

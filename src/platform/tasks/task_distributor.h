@@ -33,6 +33,8 @@ class TaskHandle {
   const std::string& Name() const;
   int Priority() const;
   // Blocks until the task has ended or the timeout (platform clock) passes. True when ended.
+  // Inside a task the wait ends early (false) when that task is aborted; a task joining
+  // itself gets false at once.
   bool Join(Clock::Duration timeout) const;
 
  protected:
@@ -48,7 +50,7 @@ class ValueTaskHandle : public TaskHandle {
   // Waits for the value up to `timeout`; nullopt when it timed out, was aborted or failed.
   std::optional<T> Wait(Clock::Duration timeout) const {
     if (!Join(timeout) || !value_) return std::nullopt;
-    return *value_->value;
+    return value_->value;  // empty when the body threw
   }
 
  private:
@@ -68,19 +70,23 @@ class TaskDistributor {
   // The distributor exists once created; the app re-creates it when missing.
   static bool Exists();
   static void Create();
-  // Requests every running task to stop and waits (bounded) for them to end.
+  // Requests every running task to stop and waits (bounded, platform clock) for them to end.
+  // Tasks that do not end in time are left running detached and reported in the log.
+  // Afterwards Exists() is false until Create() or the next Dispatch().
+  // At process exit the same happens on its own, with a short real-time bound.
   static void Shutdown(Clock::Duration wait = std::chrono::seconds(5));
 
-  // Starts `body` on a worker thread. An empty name makes an unnamed task.
+  // Starts `body` on a worker thread (creating the distributor when missing). An empty name
+  // makes an unnamed task. An exception from `body` ends the task and is logged. During
+  // process exit nothing starts: the handle returned has already ended.
   static TaskHandle Dispatch(std::string name, int priority, Body body);
   static TaskHandle Dispatch(Body body) { return Dispatch("", 0, std::move(body)); }
 
   template <class T>
   static ValueTaskHandle<T> Dispatch(std::string name, int priority, std::function<T(std::stop_token)> body) {
     auto slot = std::make_shared<typename ValueTaskHandle<T>::Slot>();
-    TaskHandle h = Dispatch(std::move(name), priority, [slot, body = std::move(body)](std::stop_token st) {
-      slot->value = body(st);
-    });
+    TaskHandle h = Dispatch(std::move(name), priority,
+                            [slot, body = std::move(body)](std::stop_token st) { slot->value = body(st); });
     return ValueTaskHandle<T>(h.state_, slot);
   }
 

@@ -1,0 +1,190 @@
+#pragma once
+// The frame loop, scenes and time. One Engine exists at a time (the main program's, or a
+// fresh one per test); destroying it destroys every object it owns and removes the
+// main-thread dispatcher. The thread that creates the engine is its main thread until a
+// Tick() runs on another one.
+//
+// One frame, Tick(dt):
+//   1. record the main thread, advance the time facts, take this frame's key events
+//   2. drain the MainThreadDispatcher (work queued while it drains runs next frame)
+//   3. complete background scene loads started in an earlier frame
+//   4. Start (when due) and Update of every enabled component active in the hierarchy,
+//      in creation order; then LateUpdate
+//   5. coroutine steps whose wait is over; 6. end-of-frame steps
+//   7. deferred destroys; then a scene load requested during this frame
+// Components added during a frame get their first Start/Update in the next frame.
+//
+// Focus, pause and quit are delivered at once when set on the main thread (queued to the
+// next frame when set from another thread). Quit also saves the preferences and ends Run().
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/object.h"
+
+namespace platform::engine {
+
+// The engine's own error category: misuse of its interface (a call from a thread other
+// than the main thread, no engine, a second engine).
+class EngineError : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+struct Scene {
+  std::string name;
+  int buildIndex = -1;
+  bool IsValid() const { return buildIndex >= 0; }
+  bool operator==(const Scene&) const = default;
+};
+
+enum class LoadSceneMode { Single = 0, Additive = 1 };
+
+// A background scene load; IsDone() turns true at a later frame.
+class AsyncOperation {
+ public:
+  bool IsDone() const { return done_; }
+  float Progress() const { return done_ ? 1.0f : 0.0f; }
+  // Called on the main thread when the load completes (at once when already done).
+  void OnCompleted(std::function<void(AsyncOperation&)> fn);
+
+ private:
+  friend struct detail::Registry;
+  friend class Engine;
+  bool done_ = false;
+  std::vector<std::function<void(AsyncOperation&)>> completed_;
+};
+
+class Engine {
+ public:
+  // Throws EngineError when another engine exists.
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The live engine, or nullptr.
+  static Engine* Current();
+  // The live engine; throws EngineError when there is none.
+  static Engine& Require();
+
+  // Runs one frame with this many unscaled seconds since the last one.
+  void Tick(double unscaled_dt);
+  // Runs one frame, the time since the last frame measured on the platform clock.
+  void Tick();
+  // Frame loop for the main program: `hz` frames per second (<= 0: the application's target
+  // frame rate, else 60), sleeping the rest of each frame on the platform clock. Returns
+  // after Quit() or when `stop` returns true (checked before each frame).
+  void Run(double hz, const std::function<bool()>& stop = {});
+  // Inside Tick().
+  bool InFrame() const;
+  bool IsMainThread() const;
+
+  // Time facts. GameTime is the scaled seconds since the engine started (the phone
+  // engine's "time"); RealtimeSinceStartup is read from the platform clock.
+  float DeltaTime() const;
+  float UnscaledDeltaTime() const;
+  double GameTime() const;
+  double UnscaledTime() const;
+  float TimeScale() const;
+  void SetTimeScale(float scale);  // negative values are taken as 0
+  std::int64_t FrameCount() const;
+  float RealtimeSinceStartup() const;
+
+  // Application events.
+  void SetFocus(bool has_focus);
+  void SetPause(bool paused);
+  void Quit();
+  bool IsFocused() const;
+  bool IsPaused() const;
+  bool QuitRequested() const;
+
+  // Scenes. A builder creates the scene's objects; it runs on the main thread.
+  void RegisterScene(int build_index, std::string name, std::function<void()> build);
+  int SceneCountInBuildSettings() const;
+  // Loads at once outside the frame loop; from inside a frame, at the end of that frame.
+  // False for an unknown scene (logged).
+  bool LoadScene(int build_index, LoadSceneMode mode = LoadSceneMode::Single);
+  bool LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+  // Completes at the next frame. nullptr for an unknown scene (logged).
+  std::shared_ptr<AsyncOperation> LoadSceneAsync(int build_index, LoadSceneMode mode = LoadSceneMode::Single);
+  std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name,
+                                                 LoadSceneMode mode = LoadSceneMode::Single);
+  Scene ActiveScene() const;
+  using SceneLoaded = std::function<void(const Scene&, LoadSceneMode)>;
+  // Returns an id for RemoveSceneLoaded.
+  int AddSceneLoaded(SceneLoaded fn);
+  void RemoveSceneLoaded(int id);
+
+  // Objects.
+  GameObject* CreateObject(std::string name = "New Game Object", GameObject* parent = nullptr);
+  GameObject* Find(std::string_view name) const;
+  GameObject* FindWithTag(std::string_view tag) const;
+  std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+  std::vector<GameObject*> RootObjects() const;
+  // Live objects, destroyed-pending ones included.
+  int ObjectCount() const;
+  template <class T>
+  T* FindObjectOfType(bool include_inactive = false) const {
+    for (GameObject* root : RootObjects())
+      if (T* t = root->GetComponentInChildren<T>(include_inactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool include_inactive = false) const {
+    std::vector<T*> out;
+    for (GameObject* root : RootObjects())
+      for (T* t : root->GetComponentsInChildren<T>(include_inactive)) out.push_back(t);
+    return out;
+  }
+  void Destroy(Object* object);
+  void DestroyImmediate(Object* object);
+  void DontDestroyOnLoad(Object* object);
+
+  // Number of live coroutine tasks (for tests and diagnostics).
+  int RunningCoroutines() const;
+
+ private:
+  friend struct detail::Registry;
+  friend class GameObject;
+  friend class Component;
+  friend class Behaviour;
+  friend class CoroutineHandle;
+  friend class Coroutine;
+  friend struct detail::WaitAwaiter;
+  std::unique_ptr<detail::Registry> r_;
+};
+
+// The time facts of the current engine (zeros without one).
+class Time {
+ public:
+  static float DeltaTime();
+  static float UnscaledDeltaTime();
+  static double GameTime();
+  static double UnscaledTime();
+  static float TimeScale();
+  static void SetTimeScale(float scale);
+  static std::int64_t FrameCount();
+  static float RealtimeSinceStartup();
+};
+
+// Scene calls on the current engine.
+class SceneManager {
+ public:
+  static bool LoadScene(int build_index, LoadSceneMode mode = LoadSceneMode::Single);
+  static bool LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+  static std::shared_ptr<AsyncOperation> LoadSceneAsync(int build_index,
+                                                        LoadSceneMode mode = LoadSceneMode::Single);
+  static std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name,
+                                                        LoadSceneMode mode = LoadSceneMode::Single);
+  static Scene GetActiveScene();
+  static int AddSceneLoaded(Engine::SceneLoaded fn);
+  static void RemoveSceneLoaded(int id);
+};
+
+}  // namespace platform::engine
