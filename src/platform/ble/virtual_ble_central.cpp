@@ -447,10 +447,9 @@ void VirtualBleCentral::ScanForPeripherals(const std::vector<std::string>& servi
   record_type_ = record_type;
   discovered_this_scan_.clear();
   auto now = clock_->Now();
+  // First advertisements spread over the first 100 ms, in the order the peripherals were added.
   for (std::size_t i = 0; i < peripherals_.size(); ++i) {
-    auto interval = std::max<Clock::Duration>(peripherals_[i]->AdvertisingInterval(), std::chrono::milliseconds(1));
-    auto offset = Clock::Duration((std::chrono::milliseconds(5 + 17 * static_cast<int>(i)).count() * 1000000LL) %
-                                  interval.count());
+    auto offset = std::chrono::milliseconds((5 + 17 * static_cast<int>(i)) % 100);
     ScheduleAdvertising(peripherals_[i], now + offset);
   }
 }
@@ -559,7 +558,9 @@ void VirtualBleCentral::AttemptLink(std::shared_ptr<Link> link) {
       return;
     }
   }
+  // Peripheral calls happen outside our lock: a peripheral may call into its link under its own.
   bool accepts = p && p->AcceptsConnection();
+  int peripheral_mtu = p ? p->MaxMtu() : kMinMtu;
   std::shared_ptr<LinkHandle> handle;
   {
     std::lock_guard lock(mutex_);
@@ -577,7 +578,7 @@ void VirtualBleCentral::AttemptLink(std::shared_ptr<Link> link) {
     }
     link->peripheral = p;
     link->address = p->Address();
-    link->max_mtu = std::min(link->max_mtu, std::max(kMinMtu, p->MaxMtu()));
+    link->max_mtu = std::min(link->max_mtu, std::max(kMinMtu, peripheral_mtu));
     link->state = Link::State::Up;
     link->anchor = now;
     auto discovery_at = now + link->interval * link->discovery_intervals;
@@ -659,7 +660,9 @@ void VirtualBleCentral::ReadCharacteristic(const std::string& address, const std
     return;
   }
   ++counters_.reads;
-  auto [send, done] = ReserveRequest(*link, 1);
+  auto slot = ReserveRequest(*link, 1);
+  auto send = slot.first;
+  auto done = slot.second;
   auto fault = TakeFault(GattOperation::Read, characteristic);
   auto key = Key(service, characteristic);
   Schedule(send, kPriorityAnswer, false, [this, link, key, done, fault, cb = std::move(on_read)] {
@@ -736,7 +739,9 @@ void VirtualBleCentral::WriteCharacteristic(const std::string& address, const st
   int exchanges = 1;
   std::size_t chunk = static_cast<std::size_t>(std::max(1, link->mtu - 3));
   if (with_response && n > chunk) exchanges = static_cast<int>((n + chunk - 1) / chunk) + 1;  // prepared + execute
-  auto [send, done] = ReserveRequest(*link, exchanges);
+  auto slot = ReserveRequest(*link, exchanges);
+  auto send = slot.first;
+  auto done = slot.second;
   if (!with_response) done = send;
   auto fault = TakeFault(GattOperation::Write, characteristic);
   auto key = Key(service, characteristic);
@@ -805,7 +810,9 @@ void VirtualBleCentral::SubscribeWithDeviceAddress(const std::string& address, c
     return;
   }
   ++counters_.subscriptions;
-  auto [send, done] = ReserveRequest(*link, 1);
+  auto slot = ReserveRequest(*link, 1);
+  auto send = slot.first;
+  auto done = slot.second;
   auto fault = TakeFault(GattOperation::Subscribe, characteristic);
   auto key = Key(service, characteristic);
   Schedule(send, kPriorityAnswer, false,
@@ -881,7 +888,9 @@ void VirtualBleCentral::Unsubscribe(const std::string& address, const std::strin
     Log()->warn("Unsubscribe from {} without a link to {}, dropped.", characteristic, address);
     return;
   }
-  auto [send, done] = ReserveRequest(*link, 1);
+  auto slot = ReserveRequest(*link, 1);
+  auto send = slot.first;
+  auto done = slot.second;
   auto fault = TakeFault(GattOperation::Unsubscribe, characteristic);
   auto key = Key(service, characteristic);
   Schedule(send, kPriorityAnswer, false, [this, link, key, done, fault, cb = std::move(on_unsubscribed)] {
@@ -946,7 +955,9 @@ void VirtualBleCentral::RequestMtu(const std::string& address, int size, MtuCall
     Log()->warn("MTU request without a link to {}, dropped.", address);
     return;
   }
-  auto [send, done] = ReserveRequest(*link, 1);
+  auto slot = ReserveRequest(*link, 1);
+  auto send = slot.first;
+  auto done = slot.second;
   auto fault = TakeFault(GattOperation::RequestMtu, address);
   Schedule(send, kPriorityAnswer, false, [this, link, size, done, fault, cb = std::move(on_mtu)] {
     std::vector<std::function<void()>> after;

@@ -65,6 +65,8 @@ class PeripheralLink {
 class VirtualPeripheral {
  public:
   virtual ~VirtualPeripheral() = default;
+  // Called under the central's lock: must not lock anything the peripheral holds while it
+  // calls its link. Every other operation is called without the central's lock.
   virtual std::string Address() const = 0;
   // The advertisement at this moment; none while the peripheral does not advertise.
   virtual std::optional<AdvertisementData> Advertise(Clock::TimePoint now) = 0;
