@@ -1,9 +1,22 @@
 #include "device/core/ov_log.h"
 
-#include <spdlog/spdlog.h>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "device/core/ov_exceptions.h"
+#include "device/core/ov_log_route.h"
+#include "platform/tasks/clock.h"
+#include "platform/text/format.h"
 
 namespace Ondavi {
 
@@ -76,20 +89,158 @@ std::vector<std::string> logdetail::SplitNames(std::string_view names) {
 LogContext& LogContext::AddJson(std::string_view name, nlohmann::ordered_json value) {
   std::string key(name);
   if (object_.contains(key)) {
-    ContextLogger().Error(LogContext().Add("key", key), "Duplicate log context key.");
+    std::invalid_argument failure("An item with the same key has already been added. Key: " + key);
+    ContextLogger().Error(failure, "Wrong usage of context adding.");
     return *this;
   }
   object_[key] = std::move(value);
   return *this;
 }
 
+std::string LogContext::JSON() const {
+  return object_.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+double logdetail::FloatAsShortestDouble(float f) { return platform::text::JsonFloat(f); }
+std::string logdetail::FloatText(float f) { return platform::text::FormatFloat(f); }
+std::string logdetail::DoubleText(double d) { return platform::text::FormatDouble(d); }
+
+std::string logdetail::CleanCallsite(std::string_view fn) {
+  std::string text(fn);
+  if (auto with = text.find(" [with "); with != std::string::npos) text.resize(with);
+  for (std::size_t pos; (pos = text.find("(anonymous namespace)")) != std::string::npos;)
+    text.replace(pos, 21, "{anonymous}");
+  // The parameter list: the first "(" outside template arguments.
+  int angle = 0;
+  std::size_t params = text.size();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '<') ++angle;
+    if (c == '>' && angle > 0) --angle;
+    if (c == '(' && angle == 0) {
+      if (i >= 8 && text.compare(i - 8, 8, "operator") == 0) continue;
+      params = i;
+      break;
+    }
+  }
+  std::string name = text.substr(0, params);
+  // Drop the return type: the name starts after the last blank outside template arguments.
+  angle = 0;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c == '<') ++angle;
+    if (c == '>' && angle > 0) --angle;
+    if (c == ' ' && angle == 0) begin = i + 1;
+  }
+  name = name.substr(begin);
+  // Template arguments go.
+  std::string plain;
+  angle = 0;
+  for (char c : name) {
+    if (c == '<') {
+      ++angle;
+      continue;
+    }
+    if (c == '>' && angle > 0) {
+      --angle;
+      continue;
+    }
+    if (angle == 0) plain += c;
+  }
+  std::string out;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    if (plain[i] == ':' && i + 1 < plain.size() && plain[i + 1] == ':') {
+      out += '.';
+      ++i;
+    } else {
+      out += plain[i];
+    }
+  }
+  for (std::string_view drop : {std::string_view("Ondavi."), std::string_view("{anonymous}.")}) {
+    for (std::size_t pos; (pos = out.find(drop)) != std::string::npos;) out.erase(pos, drop.size());
+  }
+  return out;
+}
+
+std::string logdetail::TimestampNow() {
+  using namespace std::chrono;
+  auto& clock = platform::Clock::Default();
+  auto utc = clock.UtcNow();
+  std::int64_t offset = platform::Clock::LocalOffsetSeconds(utc);
+  auto local = utc + seconds(offset);
+  auto day = floor<days>(local);
+  year_month_day ymd{day};
+  auto in_day = local - day;
+  auto h = duration_cast<hours>(in_day);
+  auto m = duration_cast<minutes>(in_day - h);
+  auto s = duration_cast<seconds>(in_day - h - m);
+  auto ticks = duration_cast<nanoseconds>(in_day - h - m - s).count() / 100;
+  char sign = offset < 0 ? '-' : '+';
+  std::int64_t off = offset < 0 ? -offset : offset;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%07lld%c%02lld:%02lld",
+                static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                static_cast<unsigned>(ymd.day()), static_cast<int>(h.count()), static_cast<int>(m.count()),
+                static_cast<int>(s.count()), static_cast<long long>(ticks), sign,
+                static_cast<long long>(off / 3600), static_cast<long long>((off % 3600) / 60));
+  return buf;
+}
+
+namespace {
+// Cleaned names of code addresses, "" for frames that are not the caller's or have no name.
+// Demangling is the costly part of a stack, so each address is done once.
+std::string FrameName(void* addr) {
+  static std::mutex m;
+  static auto* cache = new std::unordered_map<void*, std::string>;
+  {
+    std::lock_guard g(m);
+    if (auto it = cache->find(addr); it != cache->end()) return it->second;
+  }
+  std::string name;
+  Dl_info info{};
+  if (::dladdr(addr, &info) && info.dli_sname) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status), std::free);
+    std::string raw = (status == 0 && demangled) ? demangled.get() : info.dli_sname;
+    // Frames of the logging itself are not the caller's.
+    bool logging = raw.rfind("Ondavi::Logger::", 0) == 0 || raw.rfind("void Ondavi::Logger::", 0) == 0 ||
+                   raw.rfind("Ondavi::coredetail::CaptureCallStack", 0) == 0;
+    if (!logging) name = logdetail::CleanCallsite(raw);
+  }
+  std::lock_guard g(m);
+  if (cache->size() > 8192) cache->clear();
+  cache->emplace(addr, name);
+  return name;
+}
+}  // namespace
+
+std::string coredetail::CaptureCallStack(int frames) {
+  void* addrs[64];
+  int n = ::backtrace(addrs, 64);
+  std::vector<std::string> names;
+  for (int i = 1; i < n && static_cast<int>(names.size()) < frames; ++i) {
+    std::string name = FrameName(addrs[i]);
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  std::string out;
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    if (!out.empty()) out += " => ";
+    out += *it;
+  }
+  return out;
+}
+
 Logger::Logger(std::string name) : name_(std::move(name)) {}
 
 std::string Logger::Fill(std::string_view text, std::initializer_list<std::string> args) {
+  return logdetail::FillArgs(text, args.begin(), args.size());
+}
+
+std::string logdetail::FillArgs(std::string_view text, const std::string* argv, std::size_t argc) {
   std::string out;
   out.reserve(text.size());
-  const std::string* argv = args.begin();
-  std::size_t argc = args.size();
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '{') {
       std::size_t j = i + 1;
@@ -113,14 +264,23 @@ std::string Logger::Fill(std::string_view text, std::initializer_list<std::strin
 
 void Logger::Write(LogLevel level, const std::source_location& where, const LogContext* context,
                    std::string message, const std::exception* failure) const {
-  LogEvent ev{level, name_, where.function_name(), std::move(message),
-              context ? context->JSON() : std::string(), failure ? failure->what() : std::string()};
+  LogEvent ev{level,
+              name_,
+              logdetail::CleanCallsite(where.function_name()),
+              std::move(message),
+              context ? context->JSON() : std::string(),
+              failure ? ExceptionFullText(*failure) : std::string(),
+              logdetail::TimestampNow(),
+              std::string()};
+  bool routed = coredetail::LogRouteWanted(level);
+  if (routed) ev.callStack = coredetail::CaptureCallStack();
   std::vector<std::function<void(const LogEvent&)>> observers;
   {
     std::lock_guard g(g_observers_mutex);
     for (auto& [id, fn] : g_observers) observers.push_back(fn);
   }
   for (auto& fn : observers) fn(ev);
+  if (routed) coredetail::RouteLogEvent(ev);
 }
 
 int AddLogObserver(std::function<void(const LogEvent&)> observer) {

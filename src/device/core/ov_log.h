@@ -51,11 +51,19 @@ struct IsVector<std::vector<T, A>> : std::true_type {};
 
 // Converts a value to its log-context JSON form: numbers, booleans, null and strings as
 // themselves, lists as arrays, enumerations by name, other objects by their ToString().
+// A float as the double that prints as the float's shortest form (0.1f -> 0.1).
+double FloatAsShortestDouble(float f);
+// The shortest text that reads back as the same float ("0.1", "1", "1e-05").
+std::string FloatText(float f);
+std::string DoubleText(double d);
+
 template <class T>
 nlohmann::ordered_json ToJsonValue(const T& v) {
   using D = std::remove_cvref_t<T>;
   if constexpr (std::is_same_v<D, bool>) {
     return v;
+  } else if constexpr (std::is_same_v<D, float>) {
+    return FloatAsShortestDouble(v);
   } else if constexpr (std::is_same_v<D, std::nullptr_t>) {
     return nullptr;
   } else if constexpr (std::is_arithmetic_v<D>) {
@@ -87,6 +95,10 @@ std::string ToArgText(const T& v) {
     return v ? "True" : "False";
   } else if constexpr (std::is_convertible_v<const D&, std::string_view>) {
     return std::string(std::string_view(v));
+  } else if constexpr (std::is_same_v<D, float>) {
+    return FloatText(v);
+  } else if constexpr (std::is_floating_point_v<D>) {
+    return DoubleText(static_cast<double>(v));
   } else if constexpr (std::is_arithmetic_v<D>) {
     return ToJsonValue(v).dump();
   } else {
@@ -94,6 +106,9 @@ std::string ToArgText(const T& v) {
     return j.is_string() ? j.template get<std::string>() : j.dump();
   }
 }
+
+// Fills "{0}", "{1}", ... with the argument texts; other braces stay as they are.
+std::string FillArgs(std::string_view text, const std::string* argv, std::size_t argc);
 
 // Splits the stringised argument list of OV_CTX into keys.
 std::vector<std::string> SplitNames(std::string_view names);
@@ -103,7 +118,8 @@ class LogContext {
  public:
   LogContext() = default;
 
-  // Adds one named value in insertion order. A repeated key is refused with an Error event.
+  // Adds one named value in insertion order. A repeated key is refused with the Error event
+  // "Wrong usage of context adding." and the first value stays.
   template <class T>
   LogContext& Add(std::string_view name, const T& value) {
     AddJson(name, logdetail::ToJsonValue(value));
@@ -111,8 +127,8 @@ class LogContext {
   }
   LogContext& AddJson(std::string_view name, nlohmann::ordered_json value);
 
-  // Compact JSON text of the context.
-  std::string JSON() const { return object_.dump(); }
+  // Compact JSON text of the context (text that is not UTF-8 is repaired, never thrown).
+  std::string JSON() const;
   const nlohmann::ordered_json& Object() const { return object_; }
   bool Empty() const { return object_.empty(); }
 
@@ -185,11 +201,20 @@ class Logger {
 struct LogEvent {
   LogLevel level;
   std::string logger;
-  std::string callsite;
+  std::string callsite;   // "Class.Method", namespaces kept but "Ondavi." removed
   std::string message;
   std::string context;    // JSON text, "" without context
-  std::string exception;  // failure text, "" without failure
+  std::string exception;  // failure text with its inner failures, "" without failure
+  std::string timestamp;  // local time, ISO 8601 with seven fractional digits and offset
+  std::string callStack;  // innermost frames of the log call, one line ("" when not taken)
 };
+
+namespace logdetail {
+// "Ondavi::OVCore::Initialise(...)::<lambda()>" -> "OVCore.Initialise".
+std::string CleanCallsite(std::string_view function_name);
+// Local time of now on the platform clock in the Timestamp form.
+std::string TimestampNow();
+}  // namespace logdetail
 
 // Observers see every event (including Trace); used by tests to check log texts.
 // Returns an id for RemoveLogObserver.
