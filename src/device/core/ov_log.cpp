@@ -262,7 +262,7 @@ std::string logdetail::FillArgs(std::string_view text, const std::string* argv, 
   return out;
 }
 
-void Logger::Write(LogLevel level, const std::source_location& where, const LogContext* context,
+void Logger::Write(LogLevel level, const SourceLocation& where, const LogContext* context,
                    std::string message, const std::exception* failure) const {
   LogEvent ev{level,
               name_,

@@ -18,7 +18,9 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#if __has_include(<source_location>)
 #include <source_location>
+#endif
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -148,13 +150,40 @@ class LogContext {
 
 #define OV_CTX(...) ::Ondavi::LogContext::FromNames(#__VA_ARGS__, __VA_ARGS__)
 
+// Where a log call was made. std::source_location where the library has it; clang 14
+// with libstdc++ 12 lacks it, so the same builtins are used directly there.
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+struct SourceLocation {
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                          const char* function = __builtin_FUNCTION(),
+                                          unsigned line = __builtin_LINE()) noexcept {
+    SourceLocation l;
+    l.file_ = file;
+    l.function_ = function;
+    l.line_ = line;
+    return l;
+  }
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr const char* function_name() const noexcept { return function_; }
+  constexpr unsigned line() const noexcept { return line_; }
+  constexpr unsigned column() const noexcept { return 0; }
+
+ private:
+  const char* file_ = "";
+  const char* function_ = "";
+  unsigned line_ = 0;
+};
+#endif
+
 // A message text together with the place it was logged from.
 struct LogMessage {
   std::string_view text;
-  std::source_location where;
+  SourceLocation where;
   template <class S>
     requires std::is_convertible_v<const S&, std::string_view>
-  LogMessage(const S& t, std::source_location w = std::source_location::current()) : text(t), where(w) {}
+  LogMessage(const S& t, SourceLocation w = SourceLocation::current()) : text(t), where(w) {}
 };
 
 class Logger {
@@ -163,7 +192,7 @@ class Logger {
   const std::string& Name() const { return name_; }
 
   // The single entry point; the helpers below format the message and call it.
-  void Write(LogLevel level, const std::source_location& where, const LogContext* context, std::string message,
+  void Write(LogLevel level, const SourceLocation& where, const LogContext* context, std::string message,
              const std::exception* failure) const;
 
 #define OV_LOGGER_LEVEL(Fn, Level)                                                                  \
