@@ -7,6 +7,7 @@
 #include "device/core/ov_log.h"
 #include "device/sensing/ov_numeric.h"
 #include "device/sensing/ov_sensing_device.h"
+#include "platform/tasks/task_distributor.h"
 
 namespace Ondavi {
 
@@ -218,6 +219,7 @@ void OVPressure::StartThresholdForceCalibration(int time) {
   calibrationCounter = static_cast<int>(std::min<std::int64_t>(packets, std::numeric_limits<int>::max()));
   calibrationReadings.clear();
   BrushingPressure = Pressure::Good;
+  ++calibrationRun;
   isCalibrating = true;
   logger.Debug(OV_CTX(time), "Pressure threshold force calibration started.");
 }
@@ -228,8 +230,38 @@ void OVPressure::CalibrationUpdate() {
   --calibrationCounter;
   if (calibrationCounter <= 0) {
     PressureThresholdForce = FindBestThresholdForce();
+    calibrationFoundRun = calibrationRun.load();
     isCalibrating = false;
   }
+}
+
+bool OVPressure::CalibrationSucceeded() const {
+  return !isCalibrating && calibrationRun.load() != 0 && calibrationFoundRun.load() == calibrationRun.load();
+}
+
+bool OVPressure::RunThresholdForceCalibration(const std::shared_ptr<OVPressure>& detector, int time,
+                                              std::function<ConnectionState()> state,
+                                              std::function<void(float)> onFinished) {
+  if (!detector || detector->CalibrationInProgress()) return false;
+  detector->StartThresholdForceCalibration(time);
+  if (!detector->CalibrationInProgress()) return false;
+  const int run = detector->calibrationRun.load();
+
+  platform::TaskDistributor::Dispatch([detector, run, state = std::move(state),
+                                       onFinished = std::move(onFinished)](std::stop_token stop) {
+    auto below_ready = [&] { return state && state() < ConnectionState::Ready; };
+    // A later start means this run has ended already.
+    while (detector->isCalibrating.load() && detector->calibrationRun.load() == run) {
+      if (below_ready()) return;
+      if (platform::TaskDistributor::Sleep(CalibrationPollInterval) == platform::WaitStatus::Aborted ||
+          stop.stop_requested())
+        return;
+    }
+    // The force is stored before the flag is cleared, so it is complete once the flag reads false.
+    if (detector->calibrationFoundRun.load() != run || below_ready()) return;
+    if (onFinished) onFinished(detector->PressureThresholdForce.load());
+  });
+  return true;
 }
 
 float OVPressure::FindBestThresholdForce() {

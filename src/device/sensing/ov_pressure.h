@@ -9,7 +9,10 @@
 // the threshold force.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "device/core/ov_types.h"
 #include "device/sensing/ov_calibration_data.h"
 #include "device/sensing/ov_pressure_coefficients.h"
+#include "platform/tasks/clock.h"
 
 namespace Ondavi {
 
@@ -61,6 +65,22 @@ class OVPressure {
   float FindBestThresholdForce();
   std::vector<float> GetThresholds(const std::vector<CalibrationReading>& readings, float force);
   static float GetMeasure(const std::vector<CalibrationReading>& readings, const std::vector<float>& thresholds);
+  // True when the last calibration that ended found a force (it is then PressureThresholdForce).
+  bool CalibrationSucceeded() const;
+
+  // The live calibration as OVInput.CalibratePressureThreshold runs it once its own checks have
+  // passed (main thread): starts a calibration of `time` seconds on `detector` and waits for its
+  // end on a worker task, looking every CalibrationPollInterval. When the calibration has found
+  // a force and `state()` is Ready or above, `onFinished(force)` runs on that worker task (it must
+  // hand screen work to the main thread itself). A calibration that ends without a result, a
+  // brush that falls below Ready (even before its next packet) and an aborted worker end the wait
+  // without a call. False when the calibration did not start. `detector` keeps the brush alive
+  // while the worker waits: pass the brush's pointer with the aliasing constructor,
+  // std::shared_ptr<OVPressure>(device, &device->...pressure).
+  static constexpr platform::Clock::Duration CalibrationPollInterval = std::chrono::milliseconds(100);
+  static bool RunThresholdForceCalibration(const std::shared_ptr<OVPressure>& detector, int time,
+                                           std::function<Ondavi::ConnectionState()> state,
+                                           std::function<void(float)> onFinished);
 
   // The coefficients in use. Setting them checks them first: values the detector cannot work
   // with are replaced by the defaults (Warn). A new ring size takes effect with the next Enable.
@@ -89,6 +109,9 @@ class OVPressure {
   // Read by the calibration waiter on a worker thread.
   std::atomic<bool> isCalibrating{false};
   int calibrationCounter = 0;
+  // Counts calibration starts; the run whose end found a force. Read by the calibration waiter.
+  std::atomic<int> calibrationRun{0};
+  std::atomic<int> calibrationFoundRun{0};
   std::vector<CalibrationReading> calibrationReadings;
   int ForceEstimate = 0;
   float ForceEstimateFiltered = 0.0f;

@@ -1,1 +1,0 @@
-// Placeholder so the library exists while its folder is being filled; remove once it has sources.
