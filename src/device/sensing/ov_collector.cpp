@@ -45,12 +45,14 @@ std::string SortableLocalNow() {
   long long s = inDay.count();
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02lld:%02lld:%02lld", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), s / 3600, (s % 3600) / 60,
-                s % 60);
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), s / 3600,
+                (s % 3600) / 60, s % 60);
   return buf;
 }
 
-std::string RoundTripLocalNow() { return OVDeviceManager::RoundTripLocalText(platform::Clock::Default().UtcNow()); }
+std::string RoundTripLocalNow() {
+  return OVDeviceManager::RoundTripLocalText(platform::Clock::Default().UtcNow());
+}
 
 }  // namespace recorderdetail
 
@@ -95,13 +97,13 @@ OVCollector::OVCollector(int samplerate) {
 
 OVCollector::PressureDict OVCollector::GetPressureDict(const OVStatistics& stats) {
   static const std::pair<BrushingDirection, const char*> sides[] = {{BrushingDirection::Up, "up"},
-                                                                     {BrushingDirection::Down, "down"},
-                                                                     {BrushingDirection::Left, "left"},
-                                                                     {BrushingDirection::Right, "right"}};
+                                                                    {BrushingDirection::Down, "down"},
+                                                                    {BrushingDirection::Left, "left"},
+                                                                    {BrushingDirection::Right, "right"}};
   static const std::pair<BrushingPressure, const char*> classes[] = {{BrushingPressure::None, "none"},
-                                                                      {BrushingPressure::Low, "low"},
-                                                                      {BrushingPressure::Good, "moderate"},
-                                                                      {BrushingPressure::High, "high"}};
+                                                                     {BrushingPressure::Low, "low"},
+                                                                     {BrushingPressure::Good, "moderate"},
+                                                                     {BrushingPressure::High, "high"}};
   PressureDict dict;
   for (const auto& [side, sideKey] : sides) {
     std::shared_ptr<PressureStats> sideStats = stats.GetPressureStats(side);
@@ -257,27 +259,33 @@ void OnMainThread(OVDevice& device, void (*step)(OVDevice&)) {
 
 void InstallRecorderHooks() {
   auto& device = OVDevice::RecorderHooks();
-  device.CreateDataCollector = [](OVDevice&, int sampleRate) { return std::make_shared<OVCollector>(sampleRate); };
+  device.CreateDataCollector = [](OVDevice&, int sampleRate) {
+    return std::make_shared<OVCollector>(sampleRate);
+  };
   device.CreatePressureCollector = [](OVDevice&) { return std::make_shared<OVPressureCollector>(); };
   device.SampleRate = [](const OVCollector& collector) { return collector.GetSamplerate(); };
 
   auto& model = OVDeviceModelManager::RecorderHooks();
-  model.SetOndaviID = [](OVCollector& collector, const std::string& serial) { collector.SetOndaviID(serial); };
+  model.SetOndaviID = [](OVCollector& collector, const std::string& serial) {
+    collector.SetOndaviID(serial);
+  };
   model.SetSampleRate = [](OVCollector& collector, int sampleRate) { collector.SetSamplerate(sampleRate); };
   model.AddReading = [](OVCollector& collector, float x, float y, float z, const std::string& label) {
     collector.AddReading(x, y, z, label);
   };
   model.GetTargetDuration = [](const OVCollector& collector) { return collector.GetTargetDuration(); };
-  model.AddPressureReading = [](OVPressureCollector& collector, BrushingPressure newPressure, int motorCurrentRaw,
-                                int batteryVoltageRaw, BatteryLevel batteryLevel, BrushingDirection direction,
-                                int force, int dynamics) {
+  model.AddPressureReading = [](OVPressureCollector& collector, BrushingPressure newPressure,
+                                int motorCurrentRaw, int batteryVoltageRaw, BatteryLevel batteryLevel,
+                                BrushingDirection direction, int force, int dynamics) {
     collector.newPressure = newPressure;
     collector.AddReading(motorCurrentRaw, batteryVoltageRaw, static_cast<int>(batteryLevel),
                          static_cast<int>(direction), force, dynamics);
   };
 
   OVDeviceCommands::EndPressureRecording = [](OVDevice& d) { OnMainThread(d, &EndPressureRecordingNow); };
-  OVDeviceCommands::RestartPressureRecording = [](OVDevice& d) { OnMainThread(d, &RestartPressureRecordingNow); };
+  OVDeviceCommands::RestartPressureRecording = [](OVDevice& d) {
+    OnMainThread(d, &RestartPressureRecordingNow);
+  };
 
   BatteryDischargeTest::DeviceHooks().EndRecordings = [](OVSensingDevice& sensing) {
     auto* d = dynamic_cast<OVDevice*>(&sensing);

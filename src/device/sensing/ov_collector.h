@@ -12,11 +12,10 @@
 
 #include <concepts>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/text/format.h"
 
@@ -95,7 +94,7 @@ class OVCollector {
   // Floats as their shortest text. Only a float picks this form; ints and texts go to the one
   // above unchanged.
   template <class F>
-    requires std::same_as<F, float>
+  requires std::same_as<F, float>
   void SetCustomField(const std::string& key, F value) {
     SetCustomField(key, nlohmann::ordered_json(platform::text::JsonFloat(value)));
   }

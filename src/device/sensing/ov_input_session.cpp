@@ -5,6 +5,7 @@
 #include <cctype>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "device/core/ov_backend.h"
@@ -41,7 +42,9 @@ struct InputAccess : OVInput {
   }
   static bool SlotsExist(const OVInput& input) { return (input.*(&InputAccess::DevicesExist))(); }
   static std::atomic<bool>& InGameplayFlag(OVInput& input) { return input.*(&InputAccess::inGameplay); }
-  static std::atomic<bool>& FeedbackFlag(OVInput& input) { return input.*(&InputAccess::pressureFeedbackEnabled); }
+  static std::atomic<bool>& FeedbackFlag(OVInput& input) {
+    return input.*(&InputAccess::pressureFeedbackEnabled);
+  }
   static void ClearCachedIDs(OVInput& input) { (input.*(&InputAccess::ClearCachedOndaviIDs))(); }
 };
 
@@ -85,7 +88,8 @@ void StartSession(OVInput& input) {
 // Writes the player's recordings. A recording that cannot be written is logged and the rest of
 // the session end still happens.
 void EndRecordings(OVDevice& device) {
-  std::shared_ptr<OVStatistics> sessionStats = device.SessionStats ? device.SessionStats : std::make_shared<OVStatistics>();
+  std::shared_ptr<OVStatistics> sessionStats =
+      device.SessionStats ? device.SessionStats : std::make_shared<OVStatistics>();
   if (std::shared_ptr<OVCollector> collector = device.DataCollector) {
     const DeviceInfo info = device.DeviceInfo();
     collector->SetStats(*sessionStats);
@@ -163,7 +167,8 @@ std::string OVInputSession::GetSensorsJSON(OVInput& input, int player) {
   std::shared_ptr<OVDevice> device = InputAccess::Device(input, player);
   std::shared_ptr<OVCollector> collector = device ? device->DataCollector : nullptr;
   if (!collector) {
-    const std::runtime_error failure(device ? "The brush has no sensor recording." : "No brush for the player.");
+    const std::runtime_error failure(device ? "The brush has no sensor recording."
+                                            : "No brush for the player.");
     Log().Warn(failure, OV_CTX(player), "Couldn't get sensors JSON.");
     throw DataTooShortException("No session in progress.");
   }
@@ -210,8 +215,8 @@ bool OVInputSession::CalibratePressureThreshold(OVInput& input, int time, int pl
   }
   // The waiter gives up once the calibration should long have ended: reading the brush as
   // below Ready ends it without a result.
-  const auto deadline = platform::Clock::Default().Now() + std::chrono::seconds(std::max(time, 0)) +
-                        CalibrationWaitMargin;
+  const auto deadline =
+      platform::Clock::Default().Now() + std::chrono::seconds(std::max(time, 0)) + CalibrationWaitMargin;
   auto timedOut = std::make_shared<std::atomic<bool>>(false);
   auto state = [device, deadline, timedOut]() {
     if (platform::Clock::Default().Now() >= deadline) {

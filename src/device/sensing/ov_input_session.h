@@ -15,10 +15,9 @@
 #include <chrono>
 #include <concepts>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "device/core/ov_types.h"
 #include "platform/tasks/clock.h"
@@ -31,7 +30,8 @@ class OfflineBrushingSession;
 
 class OVInputSession {
  public:
-  using OfflineDataAction = std::function<void(const std::vector<OfflineBrushingSession>& sessions, bool error)>;
+  using OfflineDataAction =
+      std::function<void(const std::vector<OfflineBrushingSession>& sessions, bool error)>;
 
   // How long the calibration waiter waits beyond the calibration's own time before it gives
   // up without a result (a brush that stopped sending never completes it).
@@ -44,11 +44,11 @@ class OVInputSession {
   static void SetInGameplay(OVInput& input, bool value);
   // The profile of the player's sensor recording: its backend id, or its name (isName).
   static void SetProfileID(OVInput& input, const std::string& profileID, int player, bool isName);
-  static void SetCustomSensorsField(OVInput& input, const std::string& key, const nlohmann::ordered_json& value,
-                                    int player);
+  static void SetCustomSensorsField(OVInput& input, const std::string& key,
+                                    const nlohmann::ordered_json& value, int player);
   // Floats as their shortest text; only a float picks this form.
   template <class F>
-    requires std::same_as<F, float>
+  requires std::same_as<F, float>
   static void SetCustomSensorsField(OVInput& input, const std::string& key, F value, int player) {
     SetCustomSensorsField(input, key, nlohmann::ordered_json(platform::text::JsonFloat(value)), player);
   }
@@ -65,7 +65,8 @@ class OVInputSession {
   // motor, while one runs and while the detector is disabled. onFinished(force) runs on a
   // worker task once the calibration has found a force and the brush is still Ready; the wait
   // ends without a call after the calibration time plus CalibrationWaitMargin.
-  static bool CalibratePressureThreshold(OVInput& input, int time, int player, std::function<void(float)> onFinished);
+  static bool CalibratePressureThreshold(OVInput& input, int time, int player,
+                                         std::function<void(float)> onFinished);
   static void SetOnlinePressureThresholdForce(OVInput& input, float force, int player);
   static void SetOnlineSpeedThreshold(OVInput& input, int limit, int player);
   // Accepted and ignored.
@@ -85,7 +86,8 @@ class OVInputSession {
   // ---- offline sessions ----
   static bool IsOfflineDataAvailable(OVInput& input, int player);
   // `fast` is honoured only outside a session.
-  static void RetrieveOfflineData(OVInput& input, int player, OfflineDataAction action, bool fast, bool forceAll);
+  static void RetrieveOfflineData(OVInput& input, int player, OfflineDataAction action, bool fast,
+                                  bool forceAll);
   static float OfflineDataRetrievalProgress(OVInput& input, int player);
 };
 

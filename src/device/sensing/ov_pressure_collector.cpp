@@ -68,7 +68,8 @@ void OVPressureCollector::AddReading(int i, int v, int l, int d, int f, int dyna
   if (!shouldCollect) return;
   if (pressureSession.PressureData.empty()) pressureSession.Timestamp = recorderdetail::RoundTripLocalNow();
   pressureSession.PressureData.push_back(OVDataPointPressure{i, v, l, d, f, dynamics});
-  if (newPressure == BrushingPressure::High && lastPressure != BrushingPressure::High) RegisterOverpressureEvent();
+  if (newPressure == BrushingPressure::High && lastPressure != BrushingPressure::High)
+    RegisterOverpressureEvent();
   lastPressure = newPressure;
 }
 
@@ -89,7 +90,9 @@ void OVPressureCollector::ClearData() {
   pressureSession.OverpressureEvents.clear();
 }
 
-std::string OVPressureCollector::GetJson() const { return platform::text::DumpJson(pressureSession.ToJson()); }
+std::string OVPressureCollector::GetJson() const {
+  return platform::text::DumpJson(pressureSession.ToJson());
+}
 
 void OVPressureCollector::SessionEnded() {
   Log().Debug("Pressure sessison finished.");
@@ -98,7 +101,8 @@ void OVPressureCollector::SessionEnded() {
     return;
   }
   std::string newData = GetJson();
-  auto file = OVLocalStore::Open(PressureDir, PressureFilenameBase + "_" + recorderdetail::SortableLocalNow());
+  auto file =
+      OVLocalStore::Open(PressureDir, PressureFilenameBase + "_" + recorderdetail::SortableLocalNow());
   bool saved = false;
   try {
     saved = file->Save(newData);

@@ -11,11 +11,10 @@
 // Threads: main thread only. The motor-mode change of a running game, which runs on a worker
 // task, hands its end and restart of the recording to the main thread (InstallRecorderHooks).
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "device/core/ov_types.h"
 #include "device/sensing/ov_calibration_data.h"

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "device/core/ov_exceptions.h"
+#include "device/core/ov_local_store.h"
 #include "device/link/ov_battery_discharge_test.h"
 #include "device/link/ov_device_manager_commands.h"
 #include "device/link/ov_device_model_manager.h"
@@ -123,7 +123,8 @@ TEST_F(SessionTest, SessionStartResetsOnceAndEndWritesPlayerOnesRecordings) {
   auto custom = nlohmann::ordered_json::parse(session["CustomFields"].get<std::string>());
   std::vector<std::string> keys;
   for (const auto& [key, value] : custom.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"Region", "BuildVersion", "PressureTimes", "ModelNumber", "FirmwareVersion"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"Region", "BuildVersion", "PressureTimes", "ModelNumber",
+                                            "FirmwareVersion"}));
   EXPECT_EQ(Read(pressures[0])["PressureData"].size(), 3u);
   EXPECT_NE(logs.Context("Brushing statistics available.").find("LeftTime"), std::string::npos);
 
@@ -133,6 +134,24 @@ TEST_F(SessionTest, SessionStartResetsOnceAndEndWritesPlayerOnesRecordings) {
     EXPECT_FALSE(d->BrushingSessionActive.load());
   }
   EXPECT_EQ(brush2->DataCollector->data.AccData.size(), 3u);  // kept, not written
+}
+
+TEST_F(SessionTest, SensorFileThatCannotBeSavedDoesNotStopTheSessionEnd) {
+  input->SetInGameplay(true);
+  Brush(*brush1, 40.0f, 2);
+  // Every write into "sensorsData" meets a full disk, the retry too.
+  OVLocalStore::SetFaultHook([](OVLocalStore::FileOperation op, const std::string& path) {
+    return op == OVLocalStore::FileOperation::Write && path.find("/sensorsData/") != std::string::npos
+               ? ENOSPC
+               : 0;
+  });
+  EXPECT_NO_THROW(input->SetInGameplay(false));
+  OVLocalStore::SetFaultHook(nullptr);
+  EXPECT_EQ(logs.Count("Brushing session couldn't be saved."), 1);
+  EXPECT_TRUE(Files("sensorsData").empty());
+  EXPECT_EQ(Files("PressureData").size(), 1u);
+  EXPECT_FALSE(brush1->DataCollector->shouldCollect);
+  EXPECT_FALSE(brush1->BrushingSessionActive.load());
 }
 
 TEST_F(SessionTest, SessionStartReadsStoredSessionsExceptOnAmazonPhones) {
@@ -217,7 +236,8 @@ TEST_F(SessionTest, CalibrationWaiterGivesUpAfterTheCalibrationTimePlusFiveSecon
   for (int i = 0; i < 149; ++i) clock->Advance(std::chrono::milliseconds(100));
   EXPECT_EQ(logs.Count("Pressure calibration didn't finish in time."), 0);
   clock->Advance(std::chrono::milliseconds(200));
-  EXPECT_TRUE(testing_support::Eventually([&] { return logs.Count("Pressure calibration didn't finish in time.") == 1; }));
+  EXPECT_TRUE(testing_support::Eventually(
+      [&] { return logs.Count("Pressure calibration didn't finish in time.") == 1; }));
   EXPECT_EQ(calls.load(), 0);
 }
 
@@ -267,7 +287,8 @@ TEST_F(SessionTest, ThresholdsAndOfflinePassThroughsNeedAReadyBrush) {
   brush1->AreOfflineSessionsAvailable = true;
   bool called = false;
   EXPECT_FALSE(input->IsOfflineDataAvailable(1));
-  input->RetrieveOfflineData(1, [&](const std::vector<OfflineBrushingSession>&, bool) { called = true; }, true, false);
+  input->RetrieveOfflineData(
+      1, [&](const std::vector<OfflineBrushingSession>&, bool) { called = true; }, true, false);
   EXPECT_EQ(logs.Count("Device not ready, offline data status can't be retrieved."), 1);
   EXPECT_EQ(logs.Count("Device not ready, offline data can't be retrieved."), 1);
   EXPECT_EQ(input->OfflineDataRetrievalProgress(1), 0.0f);
