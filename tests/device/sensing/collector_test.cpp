@@ -103,10 +103,12 @@ TEST_F(RecorderTest, SensorFileNeedsThirtySecondsOfSideTime) {
     std::filesystem::path path = folder.path() / "sensorsData";
     std::vector<std::string> names;
     if (std::filesystem::exists(path))
-      for (const auto& e : std::filesystem::directory_iterator(path)) names.push_back(e.path().filename().string());
+      for (const auto& e : std::filesystem::directory_iterator(path))
+        names.push_back(e.path().filename().string());
     ASSERT_EQ(names.size(), tc.written ? 1u : 0u);
     if (!tc.written) {
-      EXPECT_EQ(logs.Context("Sesison too short, dropping."), R"({"minSeconds":30,"Samplerate":20,"sampleCount":1})");
+      EXPECT_EQ(logs.Context("Sesison too short, dropping."),
+                R"({"minSeconds":30,"Samplerate":20,"sampleCount":1})");
       continue;
     }
     std::ifstream in(path / names[0]);

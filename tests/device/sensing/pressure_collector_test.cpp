@@ -1,9 +1,8 @@
 // The pressure recording: the file the backend reads, the over-pressure events, the settings
 // switch, the full-disk retry, and the motor-mode restart handed to the main thread.
 
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "device/core/ov_core.h"
 #include "device/link/ov_battery_discharge_test.h"
@@ -224,7 +223,8 @@ TEST_F(PressureRestartTest, ModelHandlerHooksFeedTheRecorders) {
   EXPECT_EQ(hooks.GetTargetDuration(c), 120);
 
   OVPressureCollector& p = *device->PressureCollector;
-  hooks.AddPressureReading(p, BrushingPressure::High, 99, 150, BatteryLevel::Low, BrushingDirection::Left, 40, 700);
+  hooks.AddPressureReading(p, BrushingPressure::High, 99, 150, BatteryLevel::Low, BrushingDirection::Left, 40,
+                           700);
   ASSERT_EQ(p.pressureSession.PressureData.size(), 4u);
   const OVDataPointPressure& s = p.pressureSession.PressureData.back();
   EXPECT_EQ(s.I, 99);

@@ -36,10 +36,11 @@ inline platform::Clock::UtcTimePoint StartTime() {
 
 class Logs {
  public:
-  Logs() : id_(Ondavi::AddLogObserver([this](const Ondavi::LogEvent& e) {
-      std::lock_guard g(m_);
-      events_.push_back(e);
-    })) {}
+  Logs()
+      : id_(Ondavi::AddLogObserver([this](const Ondavi::LogEvent& e) {
+          std::lock_guard g(m_);
+          events_.push_back(e);
+        })) {}
   ~Logs() { Ondavi::RemoveLogObserver(id_); }
   int Count(const std::string& message) const {
     std::lock_guard g(m_);
@@ -103,7 +104,8 @@ class RecorderTest : public ::testing::Test {
   void FailWriteWithDiskFull(const std::string& folder, int failingWrite) {
     auto writes = std::make_shared<int>(0);
     Ondavi::OVLocalStore::SetFaultHook([=](Ondavi::OVLocalStore::FileOperation op, const std::string& path) {
-      if (op != Ondavi::OVLocalStore::FileOperation::Write || path.find("/" + folder + "/") == std::string::npos)
+      if (op != Ondavi::OVLocalStore::FileOperation::Write ||
+          path.find("/" + folder + "/") == std::string::npos)
         return 0;
       return ++*writes == failingWrite ? ENOSPC : 0;
     });
