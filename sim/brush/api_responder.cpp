@@ -90,8 +90,10 @@ ApiResponder::ApiResponder(const std::shared_ptr<VirtualBrush>& brush, std::shar
   const bool adult = ProfileOf(brush->Model()).adult;
   factory_ = FactoryParameters(brush->Model(), adult, platform3_);
   parameters_ = factory_;
+  // A valid record for the brush kind: adult brushes draw less current when loaded,
+  // the others more.
   calibration_ =
-      adult ? std::array<std::uint8_t, 4>{40, 95, 150, 141} : std::array<std::uint8_t, 4>{30, 80, 160, 150};
+      adult ? std::array<std::uint8_t, 4>{95, 40, 150, 141} : std::array<std::uint8_t, 4>{30, 80, 160, 150};
   offlineMode_ = static_cast<std::uint8_t>(parameters_[43]);
   clockSetAt_ = clock_->Now();
   memory_.assign(kMemorySize, BlankByte());

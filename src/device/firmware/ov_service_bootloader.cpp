@@ -53,9 +53,11 @@ std::string EnumName(OVServiceBootloader::BootloaderErr v) {
   return v == OVServiceBootloader::BootloaderErr::OK ? "OK" : "IsNotOk";
 }
 
-OVServiceBootloader::OVServiceBootloader(std::string address) : OVServiceBootloader(address, IsPlatform3Brush(address)) {}
+OVServiceBootloader::OVServiceBootloader(std::string address)
+    : OVServiceBootloader(address, IsPlatform3Brush(address)) {}
 
-OVServiceBootloader::OVServiceBootloader(std::string address, bool platform3) : OVService(std::move(address)) {
+OVServiceBootloader::OVServiceBootloader(std::string address, bool platform3)
+    : OVService(std::move(address)) {
   SetServiceUUID(platform3 ? OVService::FullUUID("2407") : BootloaderServiceUUID);
   SetReadUUID(platform3 ? OVService::FullUUID("0001") : BootloaderReadUUID);
   writeUUID = ReadUUID();
@@ -63,7 +65,8 @@ OVServiceBootloader::OVServiceBootloader(std::string address, bool platform3) : 
 
 void OVServiceBootloader::InstallCoreHooks() {
   std::lock_guard g(FirmwareHooksMutex());
-  FirmwareHooks().CreateBootloaderService = [](const std::string& address) -> std::shared_ptr<IOVBootloaderService> {
+  FirmwareHooks().CreateBootloaderService =
+      [](const std::string& address) -> std::shared_ptr<IOVBootloaderService> {
     return std::make_shared<OVServiceBootloader>(address);
   };
 }
@@ -120,7 +123,8 @@ int OVServiceBootloader::UpdateMtu(int size) {
     return 0;
   }
   auto reported = std::make_shared<Signal>();
-  bluetooth->RequestMTUChange(deviceAddress, asked, [reported](const std::string&, int mtu) { reported->Raise(mtu); });
+  bluetooth->RequestMTUChange(deviceAddress, asked,
+                              [reported](const std::string&, int mtu) { reported->Raise(mtu); });
   if (!reported->Wait(MtuTimeout)) {
     logger.Warn(OV_CTX(asked), "Timeout on MTU change.");
     return 0;
@@ -149,12 +153,14 @@ OVServiceBootloader::BootloaderErr OVServiceBootloader::LoadFirmwareFor(const st
                                                                         const std::string& sw,
                                                                         const OVFirmwareFile& firmware) {
   if (sw == "2.5") return LoadFirmware2_5(firmware);
-  if (sw == "8.6.17" || sw == "8.4.25" || sw == "9.7.13" || sw == "9.7.14") return LoadFirmwareElectric(firmware);
+  if (sw == "8.6.17" || sw == "8.4.25" || sw == "9.7.13" || sw == "9.7.14")
+    return LoadFirmwareElectric(firmware);
   if (sw == "1.0" || sw == "1.1" || sw == "1.0.0") return LoadFirmwarePlatform3(modelNum, firmware);
   return BootloaderErr::IsNotOk;
 }
 
-std::optional<std::vector<Bytes>> OVServiceBootloader::PrepareRows(const OVFirmwareFile& firmware, int rowSize) {
+std::optional<std::vector<Bytes>> OVServiceBootloader::PrepareRows(const OVFirmwareFile& firmware,
+                                                                   int rowSize) {
   ChunkSize = rowSize;
   const int Length = static_cast<int>(firmware.Data.size());
   // An empty payload would pass as zero rows and report a flashing that wrote nothing.

@@ -97,17 +97,20 @@ class OVServiceBootloader : public OVService, public IOVBootloaderService, publi
   // The notification received since the last write began, waiting up to ReadWriteTimeout
   // for one; none when none came. `len` is not used: the answer is the whole notification.
   std::optional<Bytes> BootloaderReadCharacteristic(int len);
-  void OnCharacteristicNotification(const std::string& address, const OVCharacteristicNotification& notification);
+  void OnCharacteristicNotification(const std::string& address,
+                                    const OVCharacteristicNotification& notification);
   // Asks for min(size, 517) and returns the MTU the link reports. A report outside
   // 23..asked gives 23; no report within MtuTimeout gives 0.
   int UpdateMtu(int size);
 
   // ---- flashing ----
   // IOVBootloaderFlasher: LoadFirmwareFor(...) == OK.
-  bool LoadFirmware(const std::string& modelNum, const std::string& sw, const OVFirmwareFile& firmware) override;
+  bool LoadFirmware(const std::string& modelNum, const std::string& sw,
+                    const OVFirmwareFile& firmware) override;
   // Runs the sequence that the exact software-revision text selects; IsNotOk, without a
   // message, for a revision outside the table.
-  BootloaderErr LoadFirmwareFor(const std::string& modelNum, const std::string& sw, const OVFirmwareFile& firmware);
+  BootloaderErr LoadFirmwareFor(const std::string& modelNum, const std::string& sw,
+                                const OVFirmwareFile& firmware);
   BootloaderErr LoadFirmware2_5(const OVFirmwareFile& firmware);
   BootloaderErr LoadFirmwareElectric(const OVFirmwareFile& firmware);
   BootloaderErr LoadFirmwarePlatform3(const std::string& modelNum, const OVFirmwareFile& firmware);

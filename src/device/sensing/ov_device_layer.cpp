@@ -3,6 +3,7 @@
 #include "device/core/ov_backend.h"
 #include "device/core/ov_core.h"
 #include "device/firmware/ov_firmware_manager.h"
+#include "device/firmware/ov_service_bootloader.h"
 #include "device/link/ov_battery_discharge_test.h"
 #include "device/link/ov_bluetooth_manager.h"
 #include "device/link/ov_connection_manager.h"
@@ -25,6 +26,7 @@ void InstallDeviceLayer() {
   OVConnectionManager::InstallDeviceManagerHook();
   OVServiceAPI::InstallModelManagerHook();
   OVFirmwareManager::InstallCoreHooks();
+  OVServiceBootloader::InstallCoreHooks();
   OVPressureCalibrator::InstallDeviceManagerHook();
   OVConnectionManager::UpdateCalibrationData = [](OVPressureCalibrator& calibrator,
                                                   const std::shared_ptr<OVDevice>& device) {

@@ -1,0 +1,112 @@
+// The road of a firmware update on a virtual brush of each bootloader family, with the whole
+// device layer as the app installs it: a newer stored image, Available at Ready, the restart
+// into the bootloader, the reconnect in Bootloader, the flashing with its progress, Success,
+// and the brush back with the new firmware revision.
+
+#include <gtest/gtest.h>
+
+#include "device/firmware/ov_firmware_image.h"
+#include "device/firmware/ov_firmware_manager.h"
+#include "device/firmware/ov_service_bootloader.h"
+#include "device/input/input_env.h"
+#include "device/link/ov_service_device_info.h"
+#include "sim/brush/api_responder.h"
+#include "sim/brush/bootloader_common.h"
+
+namespace {
+
+using namespace Ondavi;
+
+struct RoadCase {
+  const char* name;
+  DeviceModel model;
+  int rows;
+};
+
+class FirmwareRoadTest : public inputtest::InputEnv, public ::testing::WithParamInterface<RoadCase> {
+ protected:
+  FirmwareRoadTest() : InputEnv(/*realConnections=*/true) {}
+
+  void SetUp() override {
+    InputEnv::SetUp();
+    OVServiceBootloader::InstallCoreHooks();
+    brush = sim::MakeBrush(GetParam().model, "", clock);
+    api = sim::ApiResponder::Attach(brush, clock);
+    bootloader = sim::AttachBootloader(brush, clock);
+    ASSERT_TRUE(bootloader);
+    central->AddPeripheral(brush);
+    StartLayer();
+
+    // The newer image is in the store before the brush has connected.
+    const std::string model = brush->DeviceInfoText(sim::DeviceInfoField::ModelNumber);
+    const std::string sw = brush->DeviceInfoText(sim::DeviceInfoField::SoftwareRevision);
+    payload.resize(static_cast<std::size_t>(GetParam().rows * ChooseFirmwareLayout(sw).rowSize));
+    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    bootloader->ExpectFirmware({"9.9.9", FirmwarePayloadChecksum(payload), payload.size()});
+    auto store = std::dynamic_pointer_cast<OVFirmwareManager>(OVCore::DeviceManager->FirmwareManager);
+    ASSERT_TRUE(store);
+    // Stored under the revision the app reads ("1.0.0" reads as "1.0" on platform 3).
+    const std::string appSw = OVServiceDeviceInfo::CorrectSoftwareRevision(model, sw);
+    store->ProcessNewFirmwareFile(model + "~" + appSw + "~9.9.9",
+                                  FirmwareImageWriter::WriteFor(sw, model, Version(9, 9, 9), payload));
+  }
+
+  std::shared_ptr<OVDevice> Brush() { return input->Slot(0); }
+  ConnectionState State() { return input->GetConnectionState(1); }
+  FirmwareUpdateStatus Update() {
+    auto d = Brush();
+    return d ? d->UpdateStatus.load() : FirmwareUpdateStatus::None;
+  }
+
+  std::shared_ptr<sim::VirtualBrush> brush;
+  std::shared_ptr<sim::ApiResponder> api;
+  std::shared_ptr<sim::VirtualBootloader> bootloader;
+  std::vector<std::uint8_t> payload;
+};
+
+TEST_P(FirmwareRoadTest, OlderBrushIsFlashedAndComesBackWithTheNewVersion) {
+  ASSERT_TRUE(RunUntil([&] { return State() == ConnectionState::Ready; }, 60)) << EnumName(State());
+  EXPECT_EQ(Update(), FirmwareUpdateStatus::Available);
+  EXPECT_EQ(input->FirmwareUpdateProgress(), 0.0f);
+
+  ASSERT_TRUE(input->RebootToBootloader());
+  ASSERT_TRUE(RunUntil(
+      [&] { return State() == ConnectionState::Bootloader && Update() == FirmwareUpdateStatus::Ready; }, 60))
+      << EnumName(State()) << " " << EnumName(Update());
+  EXPECT_TRUE(brush->InBootloader());
+
+  ASSERT_TRUE(input->UpdateOndaviFirmware(true));
+  float last = 0.0f;
+  bool monotonic = true;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        const float p = input->FirmwareUpdateProgress();
+        if (State() == ConnectionState::Bootloader) {
+          monotonic = monotonic && p >= last;
+          last = p;
+        }
+        return Update() == FirmwareUpdateStatus::Success || Update() == FirmwareUpdateStatus::Failed;
+      },
+      900));
+  EXPECT_EQ(Update(), FirmwareUpdateStatus::Success);
+  EXPECT_TRUE(monotonic);
+  EXPECT_FLOAT_EQ(last, 1.0f);
+
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        auto info = input->GetDeviceInfo(1);
+        return State() == ConnectionState::Ready && info && info->FirmwareRevision == Version(9, 9, 9);
+      },
+      120))
+      << EnumName(State());
+  EXPECT_EQ(bootloader->FlashedImage(), payload);
+  EXPECT_FALSE(brush->InBootloader());
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, FirmwareRoadTest,
+                         ::testing::Values(RoadCase{"serial", DeviceModel::Gen2017, 3},
+                                           RoadCase{"opcode", DeviceModel::Pulsar, 3},
+                                           RoadCase{"requestNumbered", DeviceModel::OrbitPro, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
