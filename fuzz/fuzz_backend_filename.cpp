@@ -8,8 +8,7 @@
 // it is read again unchanged. CollapseWhiteSpace leaves no two blanks together and changes
 // nothing when run again.
 //
-// The log-in answer parser of OVBackend lives in the completion callback of its HTTP request
-// and has no seam of its own, so it is not reached here.
+// The log-in answer has a target of its own (fuzz_backend_login).
 
 #include <filesystem>
 

@@ -6,7 +6,8 @@
 // the rest is laid into the image from that page on, wrapping around the ring.
 // Invariants: no crash; every side time, fast time, high-pressure time and session duration
 // is finite and not negative; block records are 16 bytes; a mode-3 record of even length
-// holds one measurement per two bytes after its header.
+// holds one measurement per two bytes after its header; decoded without a time difference the
+// same records come out, none of them corrected, and sessions only come from pages found.
 
 #include <array>
 #include <cstring>
@@ -46,6 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<OfflineBrushingSession> sessions =
       OfflineSessionDecoder::GetSessions(image, mode, timeDifference, withFlags ? &flags : nullptr);
+
+  const OfflineSessionDecoder::Decoded uncorrected =
+      OfflineSessionDecoder::Decode(image, mode, std::nullopt, withFlags ? &flags : nullptr);
+  FUZZ_CHECK(uncorrected.sessions.size() == sessions.size());
+  FUZZ_CHECK(uncorrected.pages <= static_cast<std::size_t>(kSize / APInterface::OndaviPageSize));
+  FUZZ_CHECK(uncorrected.pages > 0 || sessions.empty());
+  for (const OfflineBrushingSession& s : uncorrected.sessions) FUZZ_CHECK(s.timeCorrection == 0);
 
   for (const OfflineBrushingSession& s : sessions) {
     FUZZ_CHECK(FiniteNonNegative(s.GetSessionDuration()));

@@ -162,6 +162,12 @@ void TextSeeds() {
   Seed("fuzz_backend_filename", "empty", "attachment; filename=");
   Seed("fuzz_backend_filename", "traversal", "attachment; filename=\"../../etc/passwd\"");
 
+  Seed("fuzz_backend_login", "token", R"({"access_token":"eyJhbGciOi.J9.x-y_z","token_type":"bearer"})");
+  Seed("fuzz_backend_login", "escaped", R"({"access_token":"a\u0041\u00e9","expires_in":3600})");
+
+  Seed("fuzz_firmware_lists", "seen", "A2 , OVAV3100 , 1.0 , 1.0.7 ");
+  Seed("fuzz_firmware_lists", "listed", "OVJV3,1.1,1.4");
+
   Seed("fuzz_text", "hex", Cat({{0, 0, 0}, B("0A 1b ff\t00")}));
   Seed("fuzz_text", "utf16left", Cat({{1, 3, 0}, B("a\xC3\xA9\xF0\x9F\x98\x80z")}));
   Seed("fuzz_text", "percent", Cat({{2, 0, 0}, B("a+b@c.d ~\xC3\xA9")}));
@@ -179,6 +185,14 @@ void TextSeeds() {
                B(R"({"UnloadedCurrent":30,"LoadedCurrent":80,"UnloadedVoltage":160,"LoadedVoltage":150,)"
                  R"("CalibrationForce":5.0,"IsValid":true,"Version":"0000000A"})"),
                B(R"({"ThresholdForce":3.2,"DirectionModifiers":{"None":0,"Up":1}})")}));
+
+  Seed("fuzz_calibration_line", "stored",
+       R"(SN0001;{"UnloadedCurrent":30,"LoadedCurrent":80,"UnloadedVoltage":160,"LoadedVoltage":150,)"
+       R"("CalibrationForce":5.0,"CalibrationProgress":0,"CalibrationTip":"a\u003bb","IsValid":true,)"
+       R"("Version":"0000000A"};{"ThresholdForce":3.2,"FilterAlpha":0.9,"VoltageSlope":0.55,)"
+       R"("PastSamplesCount":30,"PastSamplesThreshold":10,"TimeoutSeconds":2.5,)"
+       R"("DirectionModifiers":{"None":0.0,"Up":1.0,"Down":0.97}})");
+  Seed("fuzz_calibration_line", "trimmed", " SN2 ; {} ; {\"DirectionModifiers\":{\"Up\":null}} ");
 }
 
 void SensorSeeds() {

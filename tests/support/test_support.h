@@ -14,6 +14,11 @@ namespace testing_support {
 bool Eventually(const std::function<bool()>& pred,
                 std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
+// The whole file, byte for byte ("" when it cannot be read).
+std::string ReadFile(const std::filesystem::path& path);
+// Writes `text` as the whole file, creating its folders first.
+void WriteFile(const std::filesystem::path& path, const std::string& text);
+
 // A fresh empty folder under the system's temp folder, removed by the destructor.
 class TempDir {
  public:

@@ -327,4 +327,101 @@ TEST_F(ToolTest, RunRefusesBadOptionsAndScripts) {
   EXPECT_EQ(tooltest::Run({"run", "--no-such-option"}).code, 2);
 }
 
+// ---- flash ----
+
+TEST_F(ToolTest, FlashUpdatesAnOlderBrushWithTheBackendsImage) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* model;
+    const char* protocol;
+    const char* oldRevision;
+    const char* newRevision;
+  };
+  const Case cases[] = {
+      {{"flash", "--json"}, "OrbitPro", "RequestNumbered", "1.0.5", "1.1.0"},  // the default model
+      {{"flash", "--json", "--model", "gen2017"}, "Gen2017", "Serial", "2.1.0", "2.2.0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    auto r = tooltest::Run(c.args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.Lines().size(), 1u) << r.out;
+    auto j = nlohmann::ordered_json::parse(r.out);
+    EXPECT_EQ(j["ok"], true);
+    EXPECT_EQ(j["model"], c.model);
+    EXPECT_EQ(j["protocol"], c.protocol);
+    EXPECT_EQ(j["oldRevision"], c.oldRevision);
+    EXPECT_EQ(j["imageRevision"], c.newRevision);
+    EXPECT_EQ(j["newRevision"], c.newRevision);  // read from the brush after it came back
+    EXPECT_EQ(j["offeredAtReady"], "Available");
+    EXPECT_EQ(j["failAt"], nullptr);
+    EXPECT_EQ(j["attempts"], 1);
+    ASSERT_EQ(j["attemptResults"].size(), 1u);
+    EXPECT_EQ(j["attemptResults"][0]["result"], "Success");
+    EXPECT_EQ(j["attemptResults"][0]["progress"], 1.0);
+    EXPECT_EQ(j["attemptResults"][0]["brushAfter"], "application");
+    EXPECT_EQ(j["result"], "Success");
+    // The road's steps come in order: image fetched, offer at Ready, bootloader, flashed.
+    const double fetched = j["secondsToFetch"].get<double>();
+    const double ready = j["secondsToReady"].get<double>();
+    const double bootloader = j["secondsToBootloader"].get<double>();
+    const double total = j["virtualSeconds"].get<double>();
+    EXPECT_GT(fetched, 0.0);
+    EXPECT_GT(ready, fetched);
+    EXPECT_GT(bootloader, ready);
+    EXPECT_GT(total, bootloader);
+    EXPECT_LT(j["realSeconds"].get<double>(), 30.0);
+    // The progress bar on stderr reaches its end; stdout holds the summary only.
+    EXPECT_NE(r.err.find("100%"), std::string::npos) << r.err;
+    std::filesystem::remove_all(j["dataFolder"].get<std::string>());
+  }
+}
+
+TEST_F(ToolTest, FlashFailAtAStepFailsTheFirstAttemptAndRecovers) {
+  auto r = tooltest::Run({"flash", "--json", "--fail-at", "row", "--data-dir", Path("data").string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto j = nlohmann::ordered_json::parse(r.out);
+  EXPECT_EQ(j["ok"], true);
+  EXPECT_EQ(j["failAt"], "row");
+  EXPECT_EQ(j["fault"], "drop");
+  ASSERT_EQ(j["attempts"], 2) << r.out;
+  const auto& first = j["attemptResults"][0];
+  const auto& second = j["attemptResults"][1];
+  EXPECT_EQ(first["result"], "Failed");
+  EXPECT_EQ(first["brushAfter"], "bootloader");  // the brush waited in its bootloader
+  // The first block went through before the link dropped at the second.
+  EXPECT_GT(first["progress"].get<double>(), 0.0);
+  EXPECT_LT(first["progress"].get<double>(), 1.0);
+  EXPECT_EQ(second["result"], "Success");
+  EXPECT_EQ(second["progress"], 1.0);
+  EXPECT_EQ(second["brushAfter"], "application");
+  EXPECT_EQ(j["newRevision"], j["imageRevision"]);
+  EXPECT_NE(j["newRevision"], j["oldRevision"]);
+  EXPECT_EQ(j["result"], "Success");
+  EXPECT_NE(r.err.find("Attempt 1: Failed"), std::string::npos) << r.err;
+}
+
+TEST_F(ToolTest, FlashRefusesStepsModelsAndFaultsItDoesNotKnow) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"flash", "--fail-at", "verify"}, "has no step 'verify'"},  // request-numbered: no such step
+      {{"flash", "--model", "Pulsar", "--fail-at", "sync"}, "has no step 'sync'"},
+      {{"flash", "--fail-at", "lunch"}, "unknown step 'lunch'"},
+      {{"flash", "--model", "Gen2015"}, "has no bootloader"},
+      {{"flash", "--model", "Toaster"}, "unknown model"},
+      {{"flash", "--fail-at", "row", "--fault", "gremlin"}, "unknown fault 'gremlin'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto r = tooltest::Run(c.args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+  EXPECT_EQ(tooltest::Run({"flash", "--no-such-option"}).code, 2);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@ namespace ondavi_tool {
 
 // Adds the subcommand with its options to `app`; the callback sets `*exitCode`.
 void AddDecodeMemory(CLI::App& app, int* exitCode);
+void AddFlash(CLI::App& app, int* exitCode);
 void AddParseFirmware(CLI::App& app, int* exitCode);
 void AddReplay(CLI::App& app, int* exitCode);
 void AddRun(CLI::App& app, int* exitCode);

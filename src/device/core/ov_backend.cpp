@@ -68,6 +68,21 @@ bool ValidToken(const std::string& token) {
 
 std::string FailureText(const http::Response& r) { return r.error + ": " + r.Text(); }
 
+// The token of a log-in answer, or the reason there is none in `failure`.
+std::optional<std::string> ReadLoginAnswer(std::string_view body, const char*& failure) {
+  auto answer = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+  if (answer.is_discarded() || !answer.is_object()) {
+    failure = "Login answer is not a JSON object.";
+    return std::nullopt;
+  }
+  auto member = answer.find("access_token");
+  if (member == answer.end() || !member->is_string() || !ValidToken(member->get<std::string>())) {
+    failure = "Login answer has no usable access_token.";
+    return std::nullopt;
+  }
+  return member->get<std::string>();
+}
+
 }  // namespace
 
 struct OVBackend::DownloadRequest {
@@ -239,6 +254,11 @@ void OVBackend::ResetForTesting() {
   K().baseURL = std::string(DefaultBaseURL);
   K().firmwareEndpoint = std::string(DefaultFirmwareEndpoint);
   K().radioBusy = nullptr;
+}
+
+std::optional<std::string> OVBackend::ParseLoginAnswer(std::string_view body) {
+  const char* failure = "";
+  return ReadLoginAnswer(body, failure);
 }
 
 std::string OVBackend::CollapseWhiteSpace(std::string_view text) {
@@ -472,19 +492,15 @@ void OVBackend::Login() {
       return;
     }
     // The answer is never logged: it carries the token.
-    auto answer = nlohmann::json::parse(r.Text(), nullptr, false);
-    if (answer.is_discarded() || !answer.is_object()) {
-      fail("Login answer is not a JSON object.");
-      return;
-    }
-    auto member = answer.find("access_token");
-    if (member == answer.end() || !member->is_string() || !ValidToken(member->get<std::string>())) {
-      fail("Login answer has no usable access_token.");
+    const char* failure = "";
+    std::optional<std::string> token = ReadLoginAnswer(r.Text(), failure);
+    if (!token) {
+      fail(failure);
       return;
     }
     Log().Debug("Login succeed.");
     std::lock_guard g(s.m);
-    s.token = member->get<std::string>();
+    s.token = std::move(*token);
     s.loginObject = nullptr;
     s.loginInProgress = false;
     s.tokenExpired = false;
@@ -632,12 +648,20 @@ void OVBackend::UploadTask(std::stop_token stop, std::uint64_t generation) {
         Result result;
         {
           std::unique_lock lock(s.m);
-          auto status = s.clock->WaitUntil(lock, s.cv, t0 + s.timing.requestLimit, stop,
-                                           [&s] { return !s.uploadInProgress; });
-          if (status == platform::WaitStatus::Aborted) {
+          auto status = s.clock->WaitUntil(lock, s.cv, t0 + s.timing.requestLimit, stop, [&s, generation] {
+            return !s.uploadInProgress || s.uploadGeneration != generation;
+          });
+          if (status == platform::WaitStatus::Aborted || stop.stop_requested()) {
             lock.unlock();
             Log().Debug("Exiting upload task, thread aborted.");
             again();
+            return;
+          }
+          if (s.uploadGeneration != generation) {
+            // A newer upload task has taken over (a failure ended this run early and the
+            // log-in started another): the answer and the files are the new task's now.
+            lock.unlock();
+            Log().Debug("Exiting upload task, a newer one took over.");
             return;
           }
           if (status == platform::WaitStatus::TimedOut) {

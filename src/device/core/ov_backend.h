@@ -155,6 +155,9 @@ class OVBackend : public std::enable_shared_from_this<OVBackend> {
   static std::optional<std::string> FilenameFromContentDisposition(std::string_view value);
   // Every run of white space replaced by one blank (log contexts of failures).
   static std::string CollapseWhiteSpace(std::string_view text);
+  // The bearer token of a log-in answer: the string member "access_token" of a JSON object,
+  // not empty and without control characters. nullopt for any other answer.
+  static std::optional<std::string> ParseLoginAnswer(std::string_view body);
 
  private:
   struct State;

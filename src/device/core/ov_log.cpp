@@ -11,7 +11,9 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "device/core/ov_exceptions.h"
 #include "device/core/ov_log_route.h"
@@ -232,7 +234,19 @@ std::string coredetail::CaptureCallStack(int frames) {
   return out;
 }
 
-Logger::Logger(std::string name) : name_(std::move(name)) {}
+namespace {
+// Logger names, never destroyed; a node-based set keeps every name at its address.
+const std::string* InternLoggerName(std::string name) {
+  static auto* m = new std::mutex;
+  static auto* names = new std::unordered_set<std::string>;
+  std::lock_guard g(*m);
+  return &*names->insert(std::move(name)).first;
+}
+}  // namespace
+
+static_assert(std::is_trivially_destructible_v<Logger>);
+
+Logger::Logger(std::string name) : name_(InternLoggerName(std::move(name))) {}
 
 std::string Logger::Fill(std::string_view text, std::initializer_list<std::string> args) {
   return logdetail::FillArgs(text, args.begin(), args.size());
@@ -265,7 +279,7 @@ std::string logdetail::FillArgs(std::string_view text, const std::string* argv, 
 void Logger::Write(LogLevel level, const SourceLocation& where, const LogContext* context,
                    std::string message, const std::exception* failure) const {
   LogEvent ev{level,
-              name_,
+              *name_,
               logdetail::CleanCallsite(where.function_name()),
               std::move(message),
               context ? context->JSON() : std::string(),

@@ -186,10 +186,12 @@ struct LogMessage {
   LogMessage(const S& t, SourceLocation w = SourceLocation::current()) : text(t), where(w) {}
 };
 
+// Trivially destructible, so that a logger (most are function-local statics, built after the
+// task distributor's exit hook) still works for a task that logs while the process ends.
 class Logger {
  public:
   explicit Logger(std::string name);
-  const std::string& Name() const { return name_; }
+  const std::string& Name() const { return *name_; }
 
   // The single entry point; the helpers below format the message and call it.
   void Write(LogLevel level, const SourceLocation& where, const LogContext* context, std::string message,
@@ -223,7 +225,7 @@ class Logger {
   static std::string Fill(std::string_view text, std::initializer_list<std::string> args);
 
  private:
-  std::string name_;
+  const std::string* name_;  // interned for the life of the process
 };
 
 // Sink for tests and the log collector: every event written by any Logger.

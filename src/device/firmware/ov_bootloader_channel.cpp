@@ -26,4 +26,31 @@ std::string BootloaderHexString(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
+bool BootloaderSendRequest(const BootloaderWriteDataDelegate& writeData, const BootloaderReadDataDelegate& readData,
+                           const Bytes& request, Bytes& response, const Logger& logger,
+                           const SourceLocation& where) {
+  if (!writeData || !readData) return false;
+  const std::string requestString = BootloaderHexString(request);
+  logger.Trace(OV_CTX(requestString), LogMessage("Writing data.", where));
+  if (!writeData(request)) return false;
+  if (response.empty()) return true;
+  std::optional<Bytes> answer = readData(static_cast<int>(response.size()));
+  if (!answer || answer->empty()) {
+    logger.Trace(LogMessage("Response empty.", where));
+    response.clear();
+    return false;
+  }
+  response = std::move(*answer);
+  const std::string responseString = BootloaderHexString(response);
+  logger.Trace(OV_CTX(responseString), LogMessage("Data read.", where));
+  return true;
+}
+
+bool BootloaderWriteRequest(const BootloaderWriteDataDelegate& writeData, const Bytes& request, const Logger& logger,
+                            const SourceLocation& where) {
+  const std::string requestString = BootloaderHexString(request);
+  logger.Trace(OV_CTX(requestString), LogMessage("Writing data.", where));
+  return writeData && writeData(request);
+}
+
 }  // namespace Ondavi

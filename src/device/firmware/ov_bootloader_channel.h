@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "device/core/ov_log.h"
+
 namespace Ondavi {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -31,5 +33,15 @@ std::optional<std::vector<Bytes>> SplitIntoRows(std::span<const std::uint8_t> pa
 
 // "0A-FF-17": upper-case hexadecimal pairs joined by "-", as the bootloader logs show bytes.
 std::string BootloaderHexString(std::span<const std::uint8_t> bytes);
+
+// One request of the opcode and request-numbered protocols, traced by `logger` as logged from
+// `where`. Send: writes it and, unless `response` is empty, reads the answer into `response`
+// (cleared when none came); false without both delegates, on a failed write or without an
+// answer. Write: writes it without an answer.
+bool BootloaderSendRequest(const BootloaderWriteDataDelegate& writeData, const BootloaderReadDataDelegate& readData,
+                           const Bytes& request, Bytes& response, const Logger& logger,
+                           const SourceLocation& where);
+bool BootloaderWriteRequest(const BootloaderWriteDataDelegate& writeData, const Bytes& request, const Logger& logger,
+                            const SourceLocation& where);
 
 }  // namespace Ondavi

@@ -148,27 +148,11 @@ void BootloaderInterfaceNordic::Pause(std::chrono::milliseconds d) {
 }
 
 bool BootloaderInterfaceNordic::SendRequest(const Bytes& request, Bytes& response) {
-  if (!WriteData || !ReadData) return false;
-  const std::string requestString = BootloaderHexString(request);
-  logger.Trace(OV_CTX(requestString), "Writing data.");
-  if (!WriteData(request)) return false;
-  if (response.empty()) return true;
-  std::optional<Bytes> answer = ReadData(static_cast<int>(response.size()));
-  if (!answer || answer->empty()) {
-    logger.Trace("Response empty.");
-    response.clear();
-    return false;
-  }
-  response = std::move(*answer);
-  const std::string responseString = BootloaderHexString(response);
-  logger.Trace(OV_CTX(responseString), "Data read.");
-  return true;
+  return BootloaderSendRequest(WriteData, ReadData, request, response, logger, SourceLocation::current());
 }
 
 bool BootloaderInterfaceNordic::WriteRequest(const Bytes& request) {
-  const std::string requestString = BootloaderHexString(request);
-  logger.Trace(OV_CTX(requestString), "Writing data.");
-  return WriteData && WriteData(request);
+  return BootloaderWriteRequest(WriteData, request, logger, SourceLocation::current());
 }
 
 void BootloaderInterfaceNordic::AddToLog(const std::string& entry) { logger.Debug(entry); }

@@ -101,20 +101,14 @@ OVFirmwareFile OVFirmwareManager::Shared::FindLatest(const std::string& hw, cons
   Log().Debug(OV_CTX(hw, sw), "Checking latest local firmware.");
   const std::optional<Version> software = Version::Parse(sw);
   for (const std::string& line : firmwarestore::SplitLines(ListText())) {
-    const std::vector<std::string> values = firmwarestore::SplitValues(line);
-    if (values.size() != 3) {
-      Log().Trace(LogContext().Add("Length", values.size()), "Invalid line, should contain 3 values.");
-      continue;
-    }
-    const std::optional<Version> lineSoftware = Version::Parse(values[1]);
-    const std::optional<Version> lineFirmware = Version::Parse(values[2]);
-    if (!lineSoftware || !lineFirmware) continue;
-    if (!hw.starts_with(values[0]) || !software || *lineSoftware != *software) continue;
-    if (*lineFirmware > best.FwVersion) {
+    const std::optional<AvailableFirmwareLine> entry = ParseAvailableFirmwareLine(line);
+    if (!entry) continue;
+    if (!hw.starts_with(entry->prefix) || !software || entry->software != *software) continue;
+    if (entry->firmware > best.FwVersion) {
       std::string fileName = line;
       for (char& c : fileName)
         if (c == ',') c = '~';
-      best = OVFirmwareFile(*lineFirmware, std::move(fileName));
+      best = OVFirmwareFile(entry->firmware, std::move(fileName));
     }
   }
   if (best.FwVersion != Version::Zero()) {
@@ -167,22 +161,14 @@ void OVFirmwareManager::LoadDevices(const std::string& data) {
   distinctHW.clear();
   Log().Debug(OV_CTX(data), "Loading seen devices.");
   for (const std::string& line : firmwarestore::SplitLines(data)) {
-    const std::vector<std::string> values = firmwarestore::SplitValues(line);
-    if (values.size() != 4) {
-      Log().Debug("Invalid line, should contain 4 values.");
-      continue;
-    }
-    const std::string& serial = values[0];
-    const std::string& modelNumber = values[1];
-    const std::string& software = values[2];
-    const std::string& firmware = values[3];
-    const std::optional<Version> sw = Version::Parse(software);
-    const std::optional<Version> fw = Version::Parse(firmware);
-    if (!sw || !fw) {
-      const std::invalid_argument parseError("Not a version: '" + (sw ? firmware : software) + "'.");
-      Log().Warn(parseError, OV_CTX(software, firmware), "SeenDevices file is malformated.");
-      continue;
-    }
+    const std::optional<SeenDevicesLine> entry = ParseSeenDevicesLine(line);
+    if (!entry) continue;
+    const std::string& serial = entry->serial;
+    const std::string& modelNumber = entry->modelNumber;
+    const std::string& software = entry->software;
+    const std::string& firmware = entry->firmware;
+    const Version& sw = entry->softwareVersion;
+    const Version& fw = entry->firmwareVersion;
     bool known = false;
     for (const auto& [s, info] : seenDevices) known = known || s == serial;
     if (!known) seenDevices.emplace_back(serial, DeviceInfo(serial, modelNumber, software, firmware));
@@ -193,11 +179,11 @@ void OVFirmwareManager::LoadDevices(const std::string& data) {
     if (!revisions) revisions = &distinctHW.emplace_back(modelNumber, RevisionMap{}).second;
     bool stored = false;
     for (auto& [s, f] : *revisions) {
-      if (s != *sw) continue;
+      if (s != sw) continue;
       stored = true;
-      if (*fw > f) f = *fw;
+      if (fw > f) f = fw;
     }
-    if (!stored) revisions->emplace_back(*sw, *fw);
+    if (!stored) revisions->emplace_back(sw, fw);
   }
 }
 
@@ -225,6 +211,49 @@ void OVFirmwareManager::LoadInAppFirmware() {
       Log().Error(ex, OV_CTX(resource), "Could not store the in-app firmware.");
     }
   }
+}
+
+// ---- lines of the list files ----
+
+std::optional<OVFirmwareManager::SeenDevicesLine> OVFirmwareManager::ParseSeenDevicesLine(
+    std::string_view line) {
+  const std::vector<std::string> values = firmwarestore::SplitValues(line);
+  if (values.size() != 4) {
+    Log().Debug("Invalid line, should contain 4 values.");
+    return std::nullopt;
+  }
+  const std::string& serial = values[0];
+  const std::string& modelNumber = values[1];
+  const std::string& software = values[2];
+  const std::string& firmware = values[3];
+  if (firmwarestore::HasSeparator(serial) || firmwarestore::HasSeparator(modelNumber)) {
+    // Never written so (RegisterDevice refuses such brushes); saving it would split the line.
+    Log().Debug("Invalid line, a value holds a line break.");
+    return std::nullopt;
+  }
+  const std::optional<Version> sw = Version::Parse(software);
+  const std::optional<Version> fw = Version::Parse(firmware);
+  if (!sw || !fw) {
+    const std::invalid_argument parseError("Not a version: '" + (sw ? firmware : software) + "'.");
+    Log().Warn(parseError, OV_CTX(software, firmware), "SeenDevices file is malformated.");
+    return std::nullopt;
+  }
+  return SeenDevicesLine{serial, modelNumber, software, firmware, *sw, *fw};
+}
+
+std::optional<OVFirmwareManager::AvailableFirmwareLine> OVFirmwareManager::ParseAvailableFirmwareLine(
+    std::string_view line) {
+  const std::vector<std::string> values = firmwarestore::SplitValues(line);
+  if (values.size() != 3) {
+    Log().Trace(LogContext().Add("Length", values.size()), "Invalid line, should contain 3 values.");
+    return std::nullopt;
+  }
+  // Never written so (ProcessNewFirmwareFile refuses such names).
+  if (firmwarestore::HasSeparator(values[0])) return std::nullopt;
+  const std::optional<Version> sw = Version::Parse(values[1]);
+  const std::optional<Version> fw = Version::Parse(values[2]);
+  if (!sw || !fw) return std::nullopt;
+  return AvailableFirmwareLine{values[0], *sw, *fw};
 }
 
 // ---- seen brushes ----
@@ -352,19 +381,14 @@ void OVFirmwareManager::RemoveAllLocalFirmware() {
   std::lock_guard writing(writeMutex_);
   Log().Debug("Removing locally stored firmware.");
   for (const std::string& line : firmwarestore::SplitLines(shared_->ListText())) {
-    const std::vector<std::string> values = firmwarestore::SplitValues(line);
-    if (values.size() != 3) {
-      Log().Trace(LogContext().Add("Length", values.size()), "Invalid line, should contain 3 values.");
-      continue;
-    }
-    const std::optional<Version> sw = Version::Parse(values[1]);
-    const std::optional<Version> fw = Version::Parse(values[2]);
-    if (!sw || !fw) continue;
+    const std::optional<AvailableFirmwareLine> entry = ParseAvailableFirmwareLine(line);
+    if (!entry) continue;
     // The name lookups use (the line as written) and the name of its versions' text forms.
     std::string asWritten = line;
     for (char& c : asWritten)
       if (c == ',') c = '~';
-    const std::string canonical = values[0] + "~" + sw->ToString() + "~" + fw->ToString();
+    const std::string canonical =
+        entry->prefix + "~" + entry->software.ToString() + "~" + entry->firmware.ToString();
     for (const std::string& name : {canonical, asWritten}) {
       const std::string path = OVFirmwareImage::StoredImagePath(name);
       std::error_code ec;

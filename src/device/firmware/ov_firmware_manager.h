@@ -149,6 +149,29 @@ class OVFirmwareManager : public IOVFirmwareManager {
                                            std::shared_ptr<IOVBootloaderFlasher> flasher,
                                            UpdateFinished onUpdateFinished, bool autoReconnect);
 
+  // ---- lines of the list files ----
+  // A line of "SeenDevices": "<serial>,<model number>,<software>,<firmware>", values trimmed.
+  struct SeenDevicesLine {
+    std::string serial;
+    std::string modelNumber;
+    std::string software;
+    std::string firmware;
+    Version softwareVersion;
+    Version firmwareVersion;
+  };
+  // Nothing (logged) for another count of values, a value holding a CR or LF, or revisions
+  // that are not versions.
+  static std::optional<SeenDevicesLine> ParseSeenDevicesLine(std::string_view line);
+  // A line of "AvailableFirmware": "<model-number prefix>,<software>,<firmware>", values trimmed.
+  struct AvailableFirmwareLine {
+    std::string prefix;
+    Version software;
+    Version firmware;
+  };
+  // Nothing for another count of values (logged), a prefix holding a CR or LF, or revisions
+  // that are not versions.
+  static std::optional<AvailableFirmwareLine> ParseAvailableFirmwareLine(std::string_view line);
+
   // ---- state, for the device layer and tests ----
   // Every brush seen, first seen first.
   std::vector<DeviceInfo> SeenDevices() const;

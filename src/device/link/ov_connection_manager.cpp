@@ -33,6 +33,14 @@ bool IsBootloaderTag(const std::string& data) {
   return false;
 }
 
+// A brush restarted into its bootloader, or one whose flashing broke off: the virtual and
+// real bootloaders stay in the bootloader after a failed flash, so its reconnect by address
+// takes the bootloader road too (and the same road can flash it again).
+bool AwaitsBootloader(FirmwareUpdateStatus update) {
+  return update == FirmwareUpdateStatus::Rebooting || update == FirmwareUpdateStatus::Failed ||
+         update == FirmwareUpdateStatus::Updating;
+}
+
 }  // namespace
 
 // ---- creation ----
@@ -443,6 +451,9 @@ void OVConnectionManager::HandleScanningFinished(const DevicePtr& device, const 
   if (update != FirmwareUpdateStatus::Rebooting && inBootloader) {
     logger.Warn("Strongest ondavi in bootloader mode, action required.");
     device->UpdateStatus = FirmwareUpdateStatus::Rebooting;
+  } else if (update != FirmwareUpdateStatus::Rebooting && AwaitsBootloader(update) && !inBootloader) {
+    // The brush left its bootloader after the broken flashing: a normal connection.
+    device->UpdateStatus = FirmwareUpdateStatus::None;
   } else if (update == FirmwareUpdateStatus::Rebooting && !inBootloader) {
     logger.Warn("Device with active bootloader not found.");
     if (AutoRescan()) return;
@@ -499,7 +510,7 @@ void OVConnectionManager::HandleDeviceInfoRead(const DevicePtr& device, const st
   logger.Debug(OV_CTX(Address, SerialNumber, ModelNumber, SoftwareRevision, FirmwareRevision),
                "Device info read.");
 
-  if (device->UpdateStatus.load() != FirmwareUpdateStatus::Rebooting) {
+  if (!AwaitsBootloader(device->UpdateStatus.load())) {
     device->ConnectionState = ConnectionState::Connected;
     modelManager_->StateMachine(device, ConnectionManagerState::DeviceInfoRead, deviceInfo);
     logger.Debug("Enabling sensor notifications.");

@@ -266,30 +266,31 @@ void OVDeviceManager::GetOfflineData(const std::shared_ptr<OVDevice>& device, Of
   bool shared = !weak.expired();
   api->ReadOfflineData(
       [weak, shared, this, device, action](const std::vector<OfflineBrushingSession>& sessions, bool error) {
-        if (!shared) {
-          OnOfflineDataReadDone(device, sessions, error, action);
-        } else if (auto self = weak.lock()) {
-          self->OnOfflineDataReadDone(device, sessions, error, action);
-        } else if (action) {
-          action(sessions, error);
-        }
+        if (!shared) return OnOfflineDataReadDone(device, sessions, error, action);
+        if (auto self = weak.lock()) return self->OnOfflineDataReadDone(device, sessions, error, action);
+        // Nobody left to save them.
+        if (action) action(sessions, error);
+        return false;
       },
       fast, forceAll);
 }
 
-void OVDeviceManager::OnOfflineDataReadDone(const std::shared_ptr<OVDevice>& device,
+bool OVDeviceManager::OnOfflineDataReadDone(const std::shared_ptr<OVDevice>& device,
                                             const std::vector<OfflineBrushingSession>& sessions, bool error,
                                             const OfflineDataAction& action) {
-  int saved = ScreenTimeout.load();
-  OVCore::RunOnMainThread([saved] { platform::engine::Screen::SetSleepTimeout(saved); });
+  int timeout = ScreenTimeout.load();
+  OVCore::RunOnMainThread([timeout] { platform::engine::Screen::SetSleepTimeout(timeout); });
+  bool saved = false;
   if (error) {
     logger.Debug("Offline data read failed.");
   } else if (OnOfflineDataRead(device, sessions)) {
     // Only once every session is safely on disk: a session that could not be written
-    // keeps the brush reporting stored sessions.
+    // keeps the brush reporting stored sessions, and the download keeps its memory.
     device->AreOfflineSessionsAvailable = false;
+    saved = true;
   }
   if (action) action(sessions, error);
+  return saved;
 }
 
 float OVDeviceManager::OfflineDataRetrievalProgress(const std::shared_ptr<OVDevice>& device) const {

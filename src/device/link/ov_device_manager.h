@@ -167,7 +167,8 @@ class OVDeviceManager : public std::enable_shared_from_this<OVDeviceManager> {
  private:
   void HandoverStats(const std::shared_ptr<OVDevice>& device);
   void PreservePressureThresholdForce(const std::shared_ptr<OVDevice>& device);
-  void OnOfflineDataReadDone(const std::shared_ptr<OVDevice>& device, const std::vector<OfflineBrushingSession>& sessions,
+  // Saves the sessions of a finished read and reports to `action`; true when all were saved.
+  bool OnOfflineDataReadDone(const std::shared_ptr<OVDevice>& device, const std::vector<OfflineBrushingSession>& sessions,
                              bool error, const OfflineDataAction& action);
   bool InGameplay() const { return hooks_.InGameplay && hooks_.InGameplay(); }
   bool WantMultiplayer() const { return hooks_.WantMultiplayer && hooks_.WantMultiplayer(); }

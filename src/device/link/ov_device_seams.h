@@ -38,9 +38,11 @@ class IOVConnectionManager {
 // the device manager and the sensing objects use it.
 class IOVServiceAPI {
  public:
-  // (sessions, error), called on the read task "OfflineDataReadTask".
+  // (sessions, error), called on the read task "OfflineDataReadTask"; answers true when every
+  // session was saved. The brush memory is cleared only after a true answer (the answer to
+  // an empty list or to an error is not used).
   using OfflineDataReadAction =
-      std::function<void(const std::vector<OfflineBrushingSession>& sessions, bool error)>;
+      std::function<bool(const std::vector<OfflineBrushingSession>& sessions, bool error)>;
 
   virtual ~IOVServiceAPI() = default;
 

@@ -412,6 +412,8 @@ APInterface::APIErr APInterface::ReadAllMemory(const PacketHandlerAction& action
                                                const ProgressAction& progressAction, bool fast,
                                                bool forceAll) {
   logger.Debug("Reading all memory.");
+  // An abort meant for an earlier read must not end this one.
+  shouldAbortMemoryRead = false;
   auto started = clock().Now();
   APIErr err = ReadAllOfflineSessions(action, progressAction, fast, true, forceAll);
   if (err != APIErr::Ok) {
@@ -431,6 +433,18 @@ APInterface::APIErr APInterface::ReadAllOfflineSessions(const PacketHandlerActio
   if (invalidate) InvalidateMemory();
   auto pause = [this](int ms) {
     clock().SleepFor(platform::Millis(ms), platform::TaskDistributor::CurrentStopToken());
+  };
+  // The page test of a read that stops at the first empty page. A byte not read in this
+  // download counts as written: the mirror may still hold an earlier download there, or
+  // nothing yet, and a stop on it would leave written pages unread.
+  auto emptyPage = [this](int start) {
+    int end = std::min(start + OndaviPageSize, OndaviMemorySize);
+    {
+      std::lock_guard mem(memoryMutex_);
+      for (int i = start; i < end; ++i)
+        if (!deviceMemoryValid[static_cast<std::size_t>(i)]) return false;
+    }
+    return IsBatchEmpty(start, OndaviPageSize);
   };
   for (int pass = 0; pass < 5; ++pass) {
     int address = GetFirstMissingMemory();
@@ -457,7 +471,7 @@ APInterface::APIErr APInterface::ReadAllOfflineSessions(const PacketHandlerActio
         if (err == APIErr::ThreadAborted) return err;
         if (err == APIErr::IsNotOk) break;
         pause(fast ? 1 : ThreadWaitTime);
-        bool empty = IsBatchEmpty(start, OndaviPageSize);
+        bool empty = emptyPage(start);
         address += length;
         if (empty) {
           if (progressAction) progressAction(1.0f);

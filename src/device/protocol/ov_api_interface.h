@@ -140,6 +140,8 @@ class APInterface {
   // Full reads (offline data download).
   APIErr ReadAllMemory(const PacketHandlerAction& action, const ProgressAction& progressAction, bool fast,
                        bool forceAll);
+  // At most five passes, each from the first missing byte. Without `forceAll` a pass reads page
+  // by page and the read ends at the first page read in full and blank in this download.
   APIErr ReadAllOfflineSessions(const PacketHandlerAction& action, const ProgressAction& progressAction,
                                 bool fast, bool invalidate, bool forceAll);
   // Reads 16 bytes wherever a 16-byte step's first byte is missing; stops at the first failure.

@@ -190,11 +190,14 @@ int OfflineSessionDecoder::SearchBytes(std::span<const std::uint8_t> haystack,
   return -1;
 }
 
-std::vector<OfflineBrushingSession> OfflineSessionDecoder::GetSessions(std::span<const std::uint8_t> rawData,
-                                                                       std::uint8_t mode, int timeDifference,
-                                                                       const std::vector<bool>* readFlags) {
-  std::vector<OfflineBrushingSession> sessions;
+OfflineSessionDecoder::Decoded OfflineSessionDecoder::Decode(std::span<const std::uint8_t> rawData,
+                                                             std::uint8_t mode,
+                                                             std::optional<int> timeDifference,
+                                                             const std::vector<bool>* readFlags) {
+  Decoded out;
+  std::vector<OfflineBrushingSession>& sessions = out.sessions;
   PagedMemoryReader reader(rawData, readFlags);
+  out.pages = reader.pages.size();
   int maxBootCounter = reader.GetMaxBootCounter();
   for (const MemoryPage& page : reader.pages) page.LogPage();
   decoderLogger.Debug(OV_CTX(maxBootCounter), "Parsing memory contents.");
@@ -209,11 +212,11 @@ std::vector<OfflineBrushingSession> OfflineSessionDecoder::GetSessions(std::span
       int difference = 0;
       bool correct = false;
       if (!head.TimestampValid) {
-        if (head.BootCnt == current) {
-          difference = timeDifference;
+        if (head.BootCnt == current && timeDifference) {
+          difference = *timeDifference;
           correct = true;
         } else {
-          difference = -1;
+          difference = -1;  // the times count from that boot
         }
       }
       auto data = reader.GetData(dataLen);
@@ -248,7 +251,13 @@ std::vector<OfflineBrushingSession> OfflineSessionDecoder::GetSessions(std::span
     }
     first += static_cast<std::size_t>(pages);
   }
-  return sessions;
+  return out;
+}
+
+std::vector<OfflineBrushingSession> OfflineSessionDecoder::GetSessions(std::span<const std::uint8_t> rawData,
+                                                                       std::uint8_t mode, int timeDifference,
+                                                                       const std::vector<bool>* readFlags) {
+  return Decode(rawData, mode, timeDifference, readFlags).sessions;
 }
 
 }  // namespace Ondavi

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -68,9 +69,19 @@ class OfflineBrushingSession {
 
 class OfflineSessionDecoder {
  public:
-  // The whole decoding of a memory image: pages, boot cycles, records. `timeDifference` is the
-  // phone's clock minus the brush's clock in seconds; `mode` the brush's offline mode. With
-  // `readFlags` (one per byte) only bytes read in this download are used.
+  struct Decoded {
+    std::vector<OfflineBrushingSession> sessions;
+    std::size_t pages = 0;  // valid pages found, backups not counted
+  };
+
+  // The whole decoding of a memory image: pages, boot cycles, records. `mode` is the brush's
+  // offline mode. `timeDifference` (the phone's clock minus the brush's clock in seconds)
+  // corrects the pages of the brush's current boot that count from the boot; without it those
+  // keep their time since the boot, as the pages of older boots always do. With `readFlags`
+  // (one per byte) only bytes read in this download are used.
+  static Decoded Decode(std::span<const std::uint8_t> rawData, std::uint8_t mode,
+                        std::optional<int> timeDifference, const std::vector<bool>* readFlags = nullptr);
+  // Decode() with a time difference always applied, the sessions only.
   static std::vector<OfflineBrushingSession> GetSessions(std::span<const std::uint8_t> rawData,
                                                          std::uint8_t mode, int timeDifference,
                                                          const std::vector<bool>* readFlags = nullptr);

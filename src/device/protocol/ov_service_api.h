@@ -152,11 +152,16 @@ class OVServiceAPI : public OVService,
   // Whether the brush memory starts with a session page (the system asks for 0, 16).
   bool IsOfflineDataAvailable(int start, int len) override;
   // Starts "OfflineDataReadTask"; while one runs it only warns and onRead is never called.
+  // onRead gets the sessions before the brush memory is cleared, and the memory is cleared
+  // only when it answers true (every session saved); with no session found it is called
+  // after the clear. A failed download reports an empty list with error set.
   void ReadOfflineData(OfflineDataReadAction onRead, bool fast, bool forceAll) override;
   void AbortOfflineDataRead() override;
-  // The failure report: false for Ok; otherwise hands the error callback to the next frame.
+  // The failure report: false for Ok; otherwise queues the error callback on the main-thread
+  // dispatcher, which runs it on a worker task after restoring the connection interval.
   bool OnError(APIErr err, const OfflineDataReadAction& onRead);
-  // The sessions of a memory image, using only the bytes read in the current download.
+  // The sessions of a memory image, using only the bytes read in the current download;
+  // `timeDifference` corrects the boot-relative pages of the brush's current boot.
   std::vector<OfflineBrushingSession> GetSessions(const Bytes& rawData, std::uint8_t mode,
                                                   int timeDifference);
   float OfflineDataDownloadProgress() const override { return offlineDataDownloadProgress_.load(); }

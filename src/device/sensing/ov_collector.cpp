@@ -54,6 +54,26 @@ std::string RoundTripLocalNow() {
   return OVDeviceManager::RoundTripLocalText(platform::Clock::Default().UtcNow());
 }
 
+void SaveRecordFile(const std::string& dir, const std::string& base, std::string newData,
+                    const std::function<std::string()>& smaller, const Logger& log, LogMessage retry) {
+  auto file = OVLocalStore::Open(dir, base + "_" + SortableLocalNow());
+  bool saved = false;
+  try {
+    saved = file->Save(newData);
+  } catch (const DiskFullException&) {
+    newData = smaller();
+    log.Debug(OV_CTX(newData), retry);
+    file->Delete();
+    saved = file->Save(newData);
+  }
+  if (saved) {
+    file->Close();
+  } else {
+    // The store has logged why; a half-written file would never be uploaded.
+    file->Delete();
+  }
+}
+
 }  // namespace recorderdetail
 
 // ---- OVData ----
@@ -195,24 +215,13 @@ void OVCollector::SessionEnded() {
   data.OVCoreVersion = OVCore::Version();
   std::string newData = GetJson();
   Log().Trace(OV_CTX(newData), "Saving brushing session data.");
-
-  auto file = OVLocalStore::Open(sensorsDir, sensorsFilenameBase + "_" + recorderdetail::SortableLocalNow());
-  bool saved = false;
-  try {
-    saved = file->Save(newData);
-  } catch (const DiskFullException&) {
-    data.AccData.clear();
-    newData = RecordText();
-    Log().Debug(OV_CTX(newData), "Retrying save without acceleration data.");
-    file->Delete();
-    saved = file->Save(newData);
-  }
-  if (saved) {
-    file->Close();
-  } else {
-    // The store has logged why; a half-written file would never be uploaded.
-    file->Delete();
-  }
+  recorderdetail::SaveRecordFile(
+      sensorsDir, sensorsFilenameBase, std::move(newData),
+      [this] {
+        data.AccData.clear();
+        return RecordText();
+      },
+      Log(), "Retrying save without acceleration data.");
 }
 
 // ---- hooks ----

@@ -11,6 +11,7 @@
 // is locked.
 
 #include <concepts>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -22,6 +23,8 @@
 namespace Ondavi {
 
 class OVStatistics;
+class Logger;
+struct LogMessage;
 
 // One sensor packet: acceleration in g and a label (always "N/A").
 struct OVDataPoint {
@@ -132,6 +135,11 @@ namespace recorderdetail {
 std::string SortableLocalNow();
 // The local time now in the round-trip form, seven fraction digits and the offset.
 std::string RoundTripLocalNow();
+// Writes `newData` into a new local-store file of `dir` named "<base>_<SortableLocalNow()>".
+// When the disk is full, `log` writes `retry` (with the text `smaller` returns, as from where
+// `retry` was made) and that text is written instead. A file that could not be written is deleted.
+void SaveRecordFile(const std::string& dir, const std::string& base, std::string newData,
+                    const std::function<std::string()>& smaller, const Logger& log, LogMessage retry);
 }  // namespace recorderdetail
 
 }  // namespace Ondavi

@@ -522,6 +522,10 @@ void OVInput::UpdateFeedback() {
   for (int player = MinPlayer; player <= MaxPlayerCount; ++player) {
     auto device = Slot(player - 1);
     if (!IsReady(device) || !OVDeviceManager::IsElectric(device) || !IsMotorRunning(player)) continue;
+    // While an effect block holds, a request would only start a worker that finds the block;
+    // skip it here so a brush pressing hard does not cost a thread per frame. The worker
+    // still tests and blocks in one step, so two requests never both play.
+    if (!manager->AreMotorEffectsUnblocked(device)) continue;
     const OVPressure& detector = device->Peripherals.PressureSensor;
     if (!detector.IsMuted() && device->BrushingPressure() == BrushingPressure::High)
       manager->ActivateOverPressureEffect(device);

@@ -54,6 +54,22 @@ ConnectionState StateOf(const std::shared_ptr<OVDevice>& device) {
 
 bool IsReady(const std::shared_ptr<OVDevice>& device) { return StateOf(device) == ConnectionState::Ready; }
 
+// The first player's brush, when a firmware update step may be asked for: none without one, or
+// in multi-player mode (logged with `multiplayerText`); the warnings are logged as from `where`.
+std::shared_ptr<OVDevice> UpdatableDevice(OVInput& input, const char* multiplayerText,
+                                          SourceLocation where = SourceLocation::current()) {
+  std::shared_ptr<OVDevice> device = InputAccess::Device(input, 1);
+  if (!device) {
+    Log().Warn(LogMessage("Need to connect to device first.", where));
+    return nullptr;
+  }
+  if (input.WantMultiplayer()) {
+    Log().Warn(LogMessage(multiplayerText, where));
+    return nullptr;
+  }
+  return device;
+}
+
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -281,15 +297,8 @@ std::string OVInputSession::GetOnlinePressureClaibrationTip(const std::string& s
 // ---- firmware ----
 
 bool OVInputSession::IsNewerFirmwareAvailable(OVInput& input) {
-  std::shared_ptr<OVDevice> device = InputAccess::Device(input, 1);
-  if (!device) {
-    Log().Warn("Need to connect to device first.");
-    return false;
-  }
-  if (input.WantMultiplayer()) {
-    Log().Warn("Can't perform updates in multi-player mode.");
-    return false;
-  }
+  std::shared_ptr<OVDevice> device = UpdatableDevice(input, "Can't perform updates in multi-player mode.");
+  if (!device) return false;
   const FirmwareUpdateStatus status = device->UpdateStatus.load();
   const bool available = status == FirmwareUpdateStatus::Available || status == FirmwareUpdateStatus::Ready;
   Log().Trace("Newer firmware is {0}.", available ? "available" : "not available");
@@ -297,29 +306,15 @@ bool OVInputSession::IsNewerFirmwareAvailable(OVInput& input) {
 }
 
 bool OVInputSession::RebootToBootloader(OVInput& input) {
-  std::shared_ptr<OVDevice> device = InputAccess::Device(input, 1);
-  if (!device) {
-    Log().Warn("Need to connect to device first.");
-    return false;
-  }
-  if (input.WantMultiplayer()) {
-    Log().Warn("Can't perform updates in multi-player mode.");
-    return false;
-  }
+  std::shared_ptr<OVDevice> device = UpdatableDevice(input, "Can't perform updates in multi-player mode.");
+  if (!device) return false;
   auto manager = OVCore::DeviceManager;
   return manager && manager->RebootToBootloader(device);
 }
 
 bool OVInputSession::UpdateOndaviFirmware(OVInput& input, bool autoReconnect) {
-  std::shared_ptr<OVDevice> device = InputAccess::Device(input, 1);
-  if (!device) {
-    Log().Warn("Need to connect to device first.");
-    return false;
-  }
-  if (input.WantMultiplayer()) {
-    Log().Warn("Can't perform updates in multiplayer mode.");
-    return false;
-  }
+  std::shared_ptr<OVDevice> device = UpdatableDevice(input, "Can't perform updates in multiplayer mode.");
+  if (!device) return false;
   if (StateOf(device) != ConnectionState::Bootloader) {
     Log().Warn("Reboot into bootloader first.");
     return false;

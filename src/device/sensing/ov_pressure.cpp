@@ -72,15 +72,13 @@ void OVPressure::Disable() {
 }
 
 void OVPressure::Mute() {
-  if (muted) return;
+  if (muted.exchange(true)) return;
   logger.Debug("Muting pressure sensor.");
-  muted = true;
 }
 
 void OVPressure::Unmute() {
-  if (!muted) return;
+  if (!muted.exchange(false)) return;
   logger.Debug("Unmuting pressure sensor.");
-  muted = false;
 }
 
 void OVPressure::SetPressureCoefficients(const Ondavi::PressureCoefficients& coefficients) {

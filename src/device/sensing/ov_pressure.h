@@ -50,7 +50,7 @@ class OVPressure {
   bool IsEnabled() const { return enabled; }
   void Mute();
   void Unmute();
-  bool IsMuted() const { return muted; }
+  bool IsMuted() const { return muted.load(); }
 
   // The non-adult limit; also used by the live calibration with `setThreshold` false.
   int RecalculatePressureThreshold(float thresholdForce, float voltage, bool setThreshold);
@@ -105,7 +105,8 @@ class OVPressure {
   float kVoltage = 0.0f;
   float nVoltageForceScaled = 0.0f;
   bool enabled = true;
-  bool muted = false;
+  // Changed by the motor-block timers on their own threads; read on the main thread.
+  std::atomic<bool> muted{false};
   // Read by the calibration waiter on a worker thread.
   std::atomic<bool> isCalibrating{false};
   int calibrationCounter = 0;

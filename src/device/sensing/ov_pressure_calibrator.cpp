@@ -54,6 +54,36 @@ std::vector<std::string_view> ReadLines(std::string_view text) {
   return lines;
 }
 
+// Why a line of the store file was not read.
+enum class LineFault { None, NotThreeParts, Serial, Records };
+
+std::optional<OVPressureCalibrator::StoreLine> ReadStoreLine(std::string_view line, LineFault& fault,
+                                                             std::string& serialNumber) {
+  std::vector<std::string> parts = platform::text::Split(line, ';');
+  if (parts.size() != 3) {
+    fault = LineFault::NotThreeParts;
+    return std::nullopt;
+  }
+  for (std::string& part : parts) part = platform::text::Trim(part);
+  serialNumber = parts[0];
+  if (!OVPressureCalibrator::IsStorableSerial(serialNumber)) {
+    fault = LineFault::Serial;
+    return std::nullopt;
+  }
+  auto dataJson = platform::text::ParseJson<Json>(parts[1]);
+  auto coefficientsJson = platform::text::ParseJson<Json>(parts[2]);
+  std::optional<Ondavi::CalibrationData> record;
+  std::optional<Ondavi::PressureCoefficients> coefficients;
+  if (dataJson) record = Ondavi::CalibrationData::FromJson(*dataJson);
+  if (coefficientsJson) coefficients = Ondavi::PressureCoefficients::FromJson(*coefficientsJson);
+  if (!record || !coefficients) {
+    fault = LineFault::Records;
+    return std::nullopt;
+  }
+  fault = LineFault::None;
+  return OVPressureCalibrator::StoreLine{serialNumber, std::move(*record), std::move(*coefficients)};
+}
+
 // A brush object as the store sees it.
 class DeviceTarget final : public OVCalibrationTarget {
  public:
@@ -118,28 +148,23 @@ struct OVPressureCalibrator::Impl : std::enable_shared_from_this<OVPressureCalib
     logger.Debug(OV_CTX(Length), "Loading calibration data.");
 
     for (std::string_view line : ReadLines(data)) {
-      std::vector<std::string> parts = platform::text::Split(line, ';');
-      if (parts.size() != 3) {
-        logger.Debug(OV_CTX(Length), "Invalid line, should contain 3 values.");
-        continue;
+      LineFault fault = LineFault::None;
+      std::string serialNumber;
+      auto read = ReadStoreLine(line, fault, serialNumber);
+      switch (fault) {
+        case LineFault::NotThreeParts:
+          logger.Debug(OV_CTX(Length), "Invalid line, should contain 3 values.");
+          continue;
+        case LineFault::Serial:
+          logger.Warn(OV_CTX(serialNumber), "Calibration line without a usable serial number skipped.");
+          continue;
+        case LineFault::Records:
+          logger.Warn(OV_CTX(serialNumber), "Calibration line could not be read, skipped.");
+          continue;
+        case LineFault::None:
+          break;
       }
-      for (std::string& part : parts) part = platform::text::Trim(part);
-      const std::string& serialNumber = parts[0];
-      if (!IsStorableSerial(serialNumber)) {
-        logger.Warn(OV_CTX(serialNumber), "Calibration line without a usable serial number skipped.");
-        continue;
-      }
-      auto dataJson = platform::text::ParseJson<Json>(parts[1]);
-      auto coefficientsJson = platform::text::ParseJson<Json>(parts[2]);
-      std::optional<Ondavi::CalibrationData> record;
-      std::optional<Ondavi::PressureCoefficients> coefficients;
-      if (dataJson) record = Ondavi::CalibrationData::FromJson(*dataJson);
-      if (coefficientsJson) coefficients = Ondavi::PressureCoefficients::FromJson(*coefficientsJson);
-      if (!record || !coefficients) {
-        logger.Warn(OV_CTX(serialNumber), "Calibration line could not be read, skipped.");
-        continue;
-      }
-      PutLocked(serialNumber, Entry{std::move(*record), std::move(*coefficients)});
+      PutLocked(read->serialNumber, Entry{std::move(read->data), std::move(read->coefficients)});
     }
   }
 
@@ -413,6 +438,12 @@ std::int32_t OVPressureCalibrator::VersionNumber(std::string_view version) {
 
 bool OVPressureCalibrator::IsStorableSerial(std::string_view serialNumber) {
   return !serialNumber.empty() && serialNumber.find_first_of(";\r\n") == std::string_view::npos;
+}
+
+std::optional<OVPressureCalibrator::StoreLine> OVPressureCalibrator::ParseLine(std::string_view line) {
+  LineFault fault = LineFault::None;
+  std::string serialNumber;
+  return ReadStoreLine(line, fault, serialNumber);
 }
 
 std::string OVPressureCalibrator::FormatLine(const std::string& serialNumber, const Ondavi::CalibrationData& data,

@@ -118,6 +118,14 @@ class OVPressureCalibrator {
   // One line of the store file, without its line feed.
   static std::string FormatLine(const std::string& serialNumber, const Ondavi::CalibrationData& data,
                                 const Ondavi::PressureCoefficients& coefficients);
+  struct StoreLine {
+    std::string serialNumber;
+    Ondavi::CalibrationData data;
+    Ondavi::PressureCoefficients coefficients;
+  };
+  // One line of the store file read back: three ";"-separated parts (each trimmed), a
+  // storable serial number and both records; nothing for any other line.
+  static std::optional<StoreLine> ParseLine(std::string_view line);
 
  private:
   struct Impl;

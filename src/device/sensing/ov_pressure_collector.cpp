@@ -100,25 +100,13 @@ void OVPressureCollector::SessionEnded() {
     Log().Debug("Pressure sessison empty.");
     return;
   }
-  std::string newData = GetJson();
-  auto file =
-      OVLocalStore::Open(PressureDir, PressureFilenameBase + "_" + recorderdetail::SortableLocalNow());
-  bool saved = false;
-  try {
-    saved = file->Save(newData);
-  } catch (const DiskFullException&) {
-    pressureSession.PressureData.clear();
-    newData = GetJson();
-    Log().Debug(OV_CTX(newData), "Retrying save without pressure data.");
-    file->Delete();
-    saved = file->Save(newData);
-  }
-  if (saved) {
-    file->Close();
-  } else {
-    // The store has logged why; a half-written file would never be uploaded.
-    file->Delete();
-  }
+  recorderdetail::SaveRecordFile(
+      PressureDir, PressureFilenameBase, GetJson(),
+      [this] {
+        pressureSession.PressureData.clear();
+        return GetJson();
+      },
+      Log(), "Retrying save without pressure data.");
 }
 
 }  // namespace Ondavi

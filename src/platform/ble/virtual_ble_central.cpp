@@ -6,6 +6,7 @@
 #include <shared_mutex>
 
 #include "platform/tasks/main_thread_dispatcher.h"
+#include "platform/tasks/task_distributor.h"
 
 namespace platform::ble {
 
@@ -58,6 +59,11 @@ bool VirtualBleCentral::EventOrder::operator()(const std::shared_ptr<Event>& a,
   return a->seq > b->seq;
 }
 
+struct VirtualBleCentral::LinkEntry {
+  std::string service;
+  CharacteristicInfo info;
+};
+
 struct VirtualBleCentral::Link {
   enum class State { Connecting, Up, Down };
   std::uint64_t id = 0;
@@ -81,10 +87,7 @@ struct VirtualBleCentral::Link {
   CharacteristicCallback on_characteristic;
   AddressCallback on_disconnected;
 
-  struct Entry {
-    std::string service;
-    CharacteristicInfo info;
-  };
+  using Entry = LinkEntry;
   std::vector<ServiceInfo> services;
   std::map<std::string, Entry> table;  // Key(service, characteristic)
   bool discovered = false;
@@ -186,14 +189,7 @@ class VirtualBleCentral::LinkHandle final : public PeripheralLink {
     if (link->state != Link::State::Up) return;
     // Notifications already queued go out first, then the link ends.
     auto at = std::max(c->NextConnectionEvent(*link, c->clock_->Now()), link->notify_slot);
-    c->Schedule(at, kPriorityPeripheral, false, [c, link] {
-      std::vector<std::function<void()>> after;
-      {
-        std::lock_guard lock(c->mutex_);
-        c->TearDown(link, true, &after);
-      }
-      for (auto& f : after) f();
-    });
+    c->Schedule(at, kPriorityPeripheral, false, [c, link] { c->TearDownUnlocked(link); });
   }
 
   bool IsUp() const override {
@@ -376,6 +372,87 @@ void VirtualBleCentral::TearDownAll(bool report, std::vector<std::function<void(
   for (auto& [key, link] : copy) TearDown(link, report, after);
 }
 
+void VirtualBleCentral::TearDownUnlocked(const std::shared_ptr<Link>& link) {
+  std::vector<std::function<void()>> after;
+  {
+    std::lock_guard lock(mutex_);
+    TearDown(link, true, &after);
+  }
+  for (auto& f : after) f();
+}
+
+void VirtualBleCentral::PostTable(const Link& link) {
+  for (auto& s : link.services) {
+    if (link.on_service) Post([cb = link.on_service, a = link.address, u = s.uuid] { cb(a, u); });
+    for (auto& ch : s.characteristics)
+      if (link.on_characteristic)
+        Post([cb = link.on_characteristic, a = link.address, u = s.uuid, c = ch.uuid] { cb(a, u, c); });
+  }
+}
+
+// ---- GATT requests ----
+
+void VirtualBleCentral::ErrorAt(const std::shared_ptr<Link>& link, Clock::TimePoint at, std::string text) {
+  Schedule(at, kPriorityAnswer, false, [this, link, text = std::move(text)] {
+    std::lock_guard lock(mutex_);
+    if (link->state == Link::State::Up) ReportError(text);
+  });
+}
+
+void VirtualBleCentral::AnswerAt(const std::shared_ptr<Link>& link, Clock::TimePoint at,
+                                 std::function<void()> answer) {
+  Schedule(at, kPriorityAnswer, false, [this, link, answer = std::move(answer)] {
+    std::lock_guard lock(mutex_);
+    if (link->state == Link::State::Up) answer();
+  });
+}
+
+bool VirtualBleCentral::OpenRequest(const std::shared_ptr<Link>& link, const std::string& key,
+                                    Clock::TimePoint done, const std::optional<LinkFault>& fault,
+                                    bool CharacteristicInfo::*capability, const std::string& refused_text,
+                                    const std::string& fault_text, std::vector<std::function<void()>>& after,
+                                    LinkEntry& entry, const std::function<void()>& on_found) {
+  if (link->state != Link::State::Up) return false;
+  auto it = link->table.find(key);
+  if (it == link->table.end() || !(it->second.info.*capability)) {
+    ErrorAt(link, done, refused_text);
+    return false;
+  }
+  if (on_found) on_found();
+  if (fault) {
+    if (fault->action == FaultAction::Error)
+      ErrorAt(link, done, fault->error_text.empty() ? fault_text : fault->error_text);
+    if (fault->action == FaultAction::DropLink) TearDown(link, true, &after);
+    return false;
+  }
+  entry = it->second;
+  return true;
+}
+
+void VirtualBleCentral::FinishRequest(const std::shared_ptr<Link>& link, Clock::TimePoint done,
+                                      GattStatus status, const std::string& error_text,
+                                      std::function<void()> answer) {
+  if (link->state != Link::State::Up) return;
+  switch (status) {
+    case GattStatus::Ok:
+      AnswerAt(link, done, std::move(answer));
+      break;
+    case GattStatus::Error:
+      ErrorAt(link, done, error_text);
+      break;
+    case GattStatus::NoAnswer:
+      break;
+    case GattStatus::DropLink: {
+      std::vector<std::function<void()>> later;
+      TearDown(link, true, &later);
+      Schedule(clock_->Now(), kPriorityAnswer, false, [later] {
+        for (auto& f : later) f();
+      });
+      break;
+    }
+  }
+}
+
 // ---- BleCentral ----
 
 void VirtualBleCentral::Initialise(bool as_central, bool as_peripheral, ActionCallback on_initialised,
@@ -514,13 +591,7 @@ void VirtualBleCentral::Connect(const std::string& address, AddressCallback on_c
         auto l = weak.lock();
         if (!l || l->state != Link::State::Up) return;
         if (l->on_connected) Post([cb = l->on_connected, a = l->address] { cb(a); });
-        if (!l->discovered) return;
-        for (auto& s : l->services) {
-          if (l->on_service) Post([cb = l->on_service, a = l->address, u = s.uuid] { cb(a, u); });
-          for (auto& ch : s.characteristics)
-            if (l->on_characteristic)
-              Post([cb = l->on_characteristic, a = l->address, u = s.uuid, c = ch.uuid] { cb(a, u, c); });
-        }
+        if (l->discovered) PostTable(*l);
       });
     }
     return;
@@ -609,12 +680,7 @@ void VirtualBleCentral::AttemptLink(std::shared_ptr<Link> link) {
       for (auto& s : services)
         for (auto& ch : s.characteristics) link->table[Key(s.uuid, ch.uuid)] = Link::Entry{s.uuid, ch};
       link->discovered = true;
-      for (auto& s : services) {
-        if (link->on_service) Post([cb = link->on_service, a = link->address, u = s.uuid] { cb(a, u); });
-        for (auto& ch : s.characteristics)
-          if (link->on_characteristic)
-            Post([cb = link->on_characteristic, a = link->address, u = s.uuid, c = ch.uuid] { cb(a, u, c); });
-      }
+      PostTable(*link);
     });
   }
   p->OnConnected(handle);
@@ -671,54 +737,18 @@ void VirtualBleCentral::ReadCharacteristic(const std::string& address, const std
     std::shared_ptr<VirtualPeripheral> p;
     {
       std::lock_guard lock(mutex_);
-      if (link->state != Link::State::Up) return;
-      auto it = link->table.find(key);
-      auto fail = [&](const std::string& text) {
-        Schedule(done, kPriorityAnswer, false, [this, link, text] {
-          std::lock_guard lock(mutex_);
-          if (link->state == Link::State::Up) ReportError(text);
-        });
-      };
-      if (it == link->table.end() || !it->second.info.can_read) return fail(kCharacteristicReadError);
-      if (fault) {
-        if (fault->action == FaultAction::Error)
-          return fail(fault->error_text.empty() ? kCharacteristicReadError : fault->error_text);
-        if (fault->action == FaultAction::NoAnswer) return;
-        TearDown(link, true, &after);
-      } else {
-        entry = it->second;
+      if (OpenRequest(link, key, done, fault, &CharacteristicInfo::can_read, kCharacteristicReadError,
+                      kCharacteristicReadError, after, entry))
         p = link->peripheral;
-      }
     }
     for (auto& f : after) f();
     if (!p) return;
     auto reply = p->Read(entry.service, entry.info.uuid);
     std::lock_guard lock(mutex_);
-    if (link->state != Link::State::Up) return;
-    switch (reply.status) {
-      case GattStatus::Ok:
-        Schedule(done, kPriorityAnswer, false, [this, link, uuid = entry.info.uuid, value = reply.value, cb] {
-          std::lock_guard lock(mutex_);
-          if (link->state != Link::State::Up || !cb) return;
-          Post([cb, uuid, value] { cb(uuid, value); });
-        });
-        break;
-      case GattStatus::Error:
-        Schedule(done, kPriorityAnswer, false, [this, link] {
-          std::lock_guard lock(mutex_);
-          if (link->state == Link::State::Up) ReportError(kCharacteristicReadError);
-        });
-        break;
-      case GattStatus::NoAnswer: break;
-      case GattStatus::DropLink: {
-        std::vector<std::function<void()>> later;
-        TearDown(link, true, &later);
-        Schedule(clock_->Now(), kPriorityAnswer, false, [later] {
-          for (auto& f : later) f();
-        });
-        break;
-      }
-    }
+    FinishRequest(link, done, reply.status, kCharacteristicReadError,
+                  [this, uuid = entry.info.uuid, value = reply.value, cb] {
+                    if (cb) Post([cb, uuid, value] { cb(uuid, value); });
+                  });
   });
 }
 
@@ -750,51 +780,19 @@ void VirtualBleCentral::WriteCharacteristic(const std::string& address, const st
              std::vector<std::function<void()>> after;
              Link::Entry entry;
              std::shared_ptr<VirtualPeripheral> p;
-             auto fail_at_done = [this, link, done](const std::string& text) {
-               Schedule(done, kPriorityAnswer, false, [this, link, text] {
-                 std::lock_guard lock(mutex_);
-                 if (link->state == Link::State::Up) ReportError(text);
-               });
-             };
              {
                std::lock_guard lock(mutex_);
-               if (link->state != Link::State::Up) return;
-               auto it = link->table.find(key);
-               if (it == link->table.end() || !it->second.info.can_write) return fail_at_done(kCharacteristicWriteError);
-               if (fault) {
-                 if (fault->action == FaultAction::Error)
-                   return fail_at_done(fault->error_text.empty() ? kCharacteristicWriteError : fault->error_text);
-                 if (fault->action == FaultAction::NoAnswer) return;
-                 TearDown(link, true, &after);
-               } else {
-                 entry = it->second;
+               if (OpenRequest(link, key, done, fault, &CharacteristicInfo::can_write,
+                               kCharacteristicWriteError, kCharacteristicWriteError, after, entry))
                  p = link->peripheral;
-               }
              }
              for (auto& f : after) f();
              if (!p) return;
              auto status = p->Write(entry.service, entry.info.uuid, payload);
              std::lock_guard lock(mutex_);
-             if (link->state != Link::State::Up) return;
-             switch (status) {
-               case GattStatus::Ok:
-                 Schedule(done, kPriorityAnswer, false, [this, link, uuid = entry.info.uuid, cb] {
-                   std::lock_guard lock(mutex_);
-                   if (link->state != Link::State::Up || !cb) return;
-                   Post([cb, uuid] { cb(uuid); });
-                 });
-                 break;
-               case GattStatus::Error: fail_at_done(kCharacteristicWriteError); break;
-               case GattStatus::NoAnswer: break;
-               case GattStatus::DropLink: {
-                 std::vector<std::function<void()>> later;
-                 TearDown(link, true, &later);
-                 Schedule(clock_->Now(), kPriorityAnswer, false, [later] {
-                   for (auto& f : later) f();
-                 });
-                 break;
-               }
-             }
+             FinishRequest(link, done, status, kCharacteristicWriteError, [this, uuid = entry.info.uuid, cb] {
+               if (cb) Post([cb, uuid] { cb(uuid); });
+             });
            });
 }
 
@@ -822,25 +820,10 @@ void VirtualBleCentral::SubscribeWithDeviceAddress(const std::string& address, c
              Link::Entry entry;
              std::shared_ptr<VirtualPeripheral> p;
              std::uint64_t sub_id = 0;
-             auto fail_at_done = [this, link, done](const std::string& text) {
-               Schedule(done, kPriorityAnswer, false, [this, link, text] {
-                 std::lock_guard lock(mutex_);
-                 if (link->state == Link::State::Up) ReportError(text);
-               });
-             };
              {
                std::lock_guard lock(mutex_);
-               if (link->state != Link::State::Up) return;
-               auto it = link->table.find(key);
-               if (it == link->table.end() || !it->second.info.can_notify)
-                 return fail_at_done(kNotificationDescriptorError);
-               if (fault) {
-                 if (fault->action == FaultAction::Error)
-                   return fail_at_done(fault->error_text.empty() ? kNotificationDescriptorError : fault->error_text);
-                 if (fault->action == FaultAction::NoAnswer) return;
-                 TearDown(link, true, &after);
-               } else {
-                 entry = it->second;
+               if (OpenRequest(link, key, done, fault, &CharacteristicInfo::can_notify,
+                               kNotificationDescriptorError, kNotificationDescriptorError, after, entry)) {
                  p = link->peripheral;
                  // In force from the descriptor write on, so the peripheral may start at once.
                  sub_id = link->next_subscription_id++;
@@ -856,25 +839,11 @@ void VirtualBleCentral::SubscribeWithDeviceAddress(const std::string& address, c
                auto it = link->subscriptions.find(key);
                if (it != link->subscriptions.end() && it->second.id == sub_id) link->subscriptions.erase(it);
              }
-             switch (status) {
-               case GattStatus::Ok:
-                 Schedule(done, kPriorityAnswer, false, [this, link, uuid = entry.info.uuid, on_subscribed] {
-                   std::lock_guard lock(mutex_);
-                   if (link->state != Link::State::Up || !on_subscribed) return;
-                   Post([cb = on_subscribed, a = link->address, uuid] { cb(a, uuid); });
-                 });
-                 break;
-               case GattStatus::Error: fail_at_done(kDescriptorWriteError); break;
-               case GattStatus::NoAnswer: break;
-               case GattStatus::DropLink: {
-                 std::vector<std::function<void()>> later;
-                 TearDown(link, true, &later);
-                 Schedule(clock_->Now(), kPriorityAnswer, false, [later] {
-                   for (auto& f : later) f();
-                 });
-                 break;
-               }
-             }
+             FinishRequest(link, done, status, kDescriptorWriteError,
+                           [this, link, uuid = entry.info.uuid, on_subscribed] {
+                             if (on_subscribed)
+                               Post([cb = on_subscribed, a = link->address, uuid] { cb(a, uuid); });
+                           });
            });
 }
 
@@ -897,52 +866,19 @@ void VirtualBleCentral::Unsubscribe(const std::string& address, const std::strin
     std::vector<std::function<void()>> after;
     Link::Entry entry;
     std::shared_ptr<VirtualPeripheral> p;
-    auto fail_at_done = [this, link, done](const std::string& text) {
-      Schedule(done, kPriorityAnswer, false, [this, link, text] {
-        std::lock_guard lock(mutex_);
-        if (link->state == Link::State::Up) ReportError(text);
-      });
-    };
     {
       std::lock_guard lock(mutex_);
-      if (link->state != Link::State::Up) return;
-      auto it = link->table.find(key);
-      if (it == link->table.end() || !it->second.info.can_notify) return fail_at_done(kNotificationDescriptorError);
-      link->subscriptions.erase(key);
-      if (fault) {
-        if (fault->action == FaultAction::Error)
-          return fail_at_done(fault->error_text.empty() ? kDescriptorWriteError : fault->error_text);
-        if (fault->action == FaultAction::NoAnswer) return;
-        TearDown(link, true, &after);
-      } else {
-        entry = it->second;
+      if (OpenRequest(link, key, done, fault, &CharacteristicInfo::can_notify, kNotificationDescriptorError,
+                      kDescriptorWriteError, after, entry, [&] { link->subscriptions.erase(key); }))
         p = link->peripheral;
-      }
     }
     for (auto& f : after) f();
     if (!p) return;
     auto status = p->Subscribe(entry.service, entry.info.uuid, false);
     std::lock_guard lock(mutex_);
-    if (link->state != Link::State::Up) return;
-    switch (status) {
-      case GattStatus::Ok:
-        Schedule(done, kPriorityAnswer, false, [this, link, uuid = entry.info.uuid, cb] {
-          std::lock_guard lock(mutex_);
-          if (link->state != Link::State::Up || !cb) return;
-          Post([cb, uuid] { cb(uuid); });
-        });
-        break;
-      case GattStatus::Error: fail_at_done(kDescriptorWriteError); break;
-      case GattStatus::NoAnswer: break;
-      case GattStatus::DropLink: {
-        std::vector<std::function<void()>> later;
-        TearDown(link, true, &later);
-        Schedule(clock_->Now(), kPriorityAnswer, false, [later] {
-          for (auto& f : later) f();
-        });
-        break;
-      }
-    }
+    FinishRequest(link, done, status, kDescriptorWriteError, [this, uuid = entry.info.uuid, cb] {
+      if (cb) Post([cb, uuid] { cb(uuid); });
+    });
   });
 }
 
@@ -967,19 +903,14 @@ void VirtualBleCentral::RequestMtu(const std::string& address, int size, MtuCall
       if (fault) {
         if (fault->action == FaultAction::NoAnswer) return;
         if (fault->action == FaultAction::Error) {
-          auto text = fault->error_text.empty() ? std::string("Failed to change MTU") : fault->error_text;
-          Schedule(done, kPriorityAnswer, false, [this, link, text] {
-            std::lock_guard lock(mutex_);
-            if (link->state == Link::State::Up) ReportError(text);
-          });
+          ErrorAt(link, done,
+                  fault->error_text.empty() ? std::string("Failed to change MTU") : fault->error_text);
           return;
         }
         TearDown(link, true, &after);
       } else {
         int granted = mtu_answer_ ? *mtu_answer_ : std::clamp(size, kMinMtu, std::max(kMinMtu, link->max_mtu));
-        Schedule(done, kPriorityAnswer, false, [this, link, granted, cb] {
-          std::lock_guard lock(mutex_);
-          if (link->state != Link::State::Up) return;
+        AnswerAt(link, done, [this, link, granted, cb] {
           // A nonsense answer is reported as it came but leaves the link's MTU alone.
           if (granted >= kMinMtu) link->mtu = granted;
           if (cb) Post([cb, a = link->address, granted] { cb(a, granted); });
@@ -1008,14 +939,8 @@ void VirtualBleCentral::RemovePeripheral(const std::string& address) {
                      peripherals_.end());
   auto link = FindLink(address);
   if (link && link->state == Link::State::Up) {
-    Schedule(NextConnectionEvent(*link, clock_->Now()), kPriorityAnswer, false, [this, link] {
-      std::vector<std::function<void()>> after;
-      {
-        std::lock_guard lock(mutex_);
-        TearDown(link, true, &after);
-      }
-      for (auto& f : after) f();
-    });
+    Schedule(NextConnectionEvent(*link, clock_->Now()), kPriorityAnswer, false,
+             [this, link] { TearDownUnlocked(link); });
   }
 }
 
@@ -1207,8 +1132,14 @@ bool VirtualBleCentral::RunUntil(const std::function<bool()>& pred, Clock::Durat
   auto* manual = dynamic_cast<ManualClock*>(clock_.get());
   // Lets worker threads react to what was delivered: waits (in real time, 25 us steps) until
   // the picture has not changed for `stable_steps` steps. True when something became due or
-  // was queued for the main thread meanwhile.
-  auto settle = [&](int stable_steps, int max_steps) {
+  // was queued for the main thread meanwhile. With `until_idle` it also waits, up to
+  // kBusyLimit of real time, until no worker task is busy and no clock waiter is about to go
+  // on: a thread that has been started or woken but not yet scheduled (a loaded machine)
+  // changes nothing for a long while, yet what it does next belongs to the present moment;
+  // moving time on first would let later answers and time-outs overtake it.
+  constexpr auto kBusyLimit = std::chrono::seconds(5);
+  auto settle = [&](int stable_steps, int max_steps, bool until_idle = false) {
+    const auto busy_end = std::chrono::steady_clock::now() + kBusyLimit;
     std::uint64_t seen;
     {
       std::lock_guard lock(mutex_);
@@ -1227,7 +1158,11 @@ bool VirtualBleCentral::RunUntil(const std::function<bool()>& pred, Clock::Durat
       }
       if (due || MainThreadDispatcher::Pending() > 0) return true;
       int now_waiters = manual ? manual->Waiters() : 0;
-      if (now_activity == seen && now_waiters == waiters) {
+      if (until_idle && std::chrono::steady_clock::now() < busy_end &&
+          (TaskDistributor::Busy() > 0 || (manual && manual->ReadyWaiters() > 0))) {
+        stable = 0;
+        step = 0;  // the busy limit bounds this wait
+      } else if (now_activity == seen && now_waiters == waiters) {
         ++stable;
       } else {
         stable = 0;
@@ -1240,7 +1175,7 @@ bool VirtualBleCentral::RunUntil(const std::function<bool()>& pred, Clock::Durat
   for (;;) {
     Deliver();
     if (pred()) return true;
-    if (settle(8, 400)) continue;
+    if (settle(8, 400, true)) continue;
     if (pred()) return true;
     auto next_event = NextEventTime(false);
     Clock::TimePoint waiter_deadline{};
@@ -1254,7 +1189,7 @@ bool VirtualBleCentral::RunUntil(const std::function<bool()>& pred, Clock::Durat
         std::lock_guard lock(mutex_);
         before = activity_;
       }
-      if (settle(80, 8000)) continue;
+      if (settle(80, 8000, true)) continue;
       {
         std::lock_guard lock(mutex_);
         if (activity_ != before) continue;

@@ -151,6 +151,7 @@ class VirtualBleCentral final : public BleCentral {
 
  private:
   struct Link;
+  struct LinkEntry;  // a characteristic of a link's table, with its service
   struct Event;
   class LinkHandle;
   struct EventOrder {
@@ -171,6 +172,24 @@ class VirtualBleCentral final : public BleCentral {
   void ReportError(const std::string& text);
   void TearDown(const std::shared_ptr<Link>& link, bool report, std::vector<std::function<void()>>* after);
   void TearDownAll(bool report, std::vector<std::function<void()>>* after);
+  void TearDownUnlocked(const std::shared_ptr<Link>& link);  // reports, then the peripheral's part
+  void PostTable(const Link& link);  // the discovered services and characteristics, to the callbacks
+  // At `at`, if the link is still up: reports `text` / runs `answer` (under mutex_).
+  void ErrorAt(const std::shared_ptr<Link>& link, Clock::TimePoint at, std::string text);
+  void AnswerAt(const std::shared_ptr<Link>& link, Clock::TimePoint at, std::function<void()> answer);
+  // On a GATT request's send event: finds `key` on the up link, refused with `refused_text` (at
+  // `done`) unless it has `capability`; calls `on_found`; then applies `fault`: an error reports
+  // its text or `fault_text` at `done`, a dropped link is torn down with the peripheral's part left
+  // in `after`. True, with `entry` filled, when the peripheral is to be asked.
+  bool OpenRequest(const std::shared_ptr<Link>& link, const std::string& key, Clock::TimePoint done,
+                   const std::optional<LinkFault>& fault, bool CharacteristicInfo::*capability,
+                   const std::string& refused_text, const std::string& fault_text,
+                   std::vector<std::function<void()>>& after, LinkEntry& entry,
+                   const std::function<void()>& on_found = {});
+  // After the peripheral answered `status`, if the link is still up: `answer` (see AnswerAt) or
+  // `error_text` at `done`, nothing, or the link dropped now.
+  void FinishRequest(const std::shared_ptr<Link>& link, Clock::TimePoint done, GattStatus status,
+                     const std::string& error_text, std::function<void()> answer);
   void ScheduleAdvertising(const std::shared_ptr<VirtualPeripheral>& p, Clock::TimePoint at);
   void AttemptLink(std::shared_ptr<Link> link);
   bool CheckReady(const char* what);  // initialised and on; logs otherwise

@@ -12,6 +12,7 @@
 
 #include "platform/http/url_policy.h"
 #include "platform/tasks/main_thread_dispatcher.h"
+#include "platform/tasks/task_distributor.h"
 
 namespace platform::http {
 
@@ -120,6 +121,7 @@ WaitStatus RequestHandle::Wait(Clock::Duration timeout, std::stop_token stop) {
 
 void RequestHandle::Wait() {
   std::unique_lock lock(mutex_);
+  TaskDistributor::BlockedScope blocked;
   cv_.wait(lock, [this] { return done_; });
 }
 

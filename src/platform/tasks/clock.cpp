@@ -132,6 +132,7 @@ WaitStatus SystemClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condi
   EffectiveStop effective(std::move(stop));
   const std::stop_token& st = effective.token();
   if (st.stop_requested()) return WaitStatus::Aborted;
+  TaskDistributor::BlockedScope blocked;
   bool ok = cv.wait_until(lock, st, deadline, pred);
   if (ok) return WaitStatus::Signalled;
   if (st.stop_requested()) return WaitStatus::Aborted;
@@ -155,7 +156,10 @@ struct ManualClock::Impl {
     std::condition_variable_any* cv;
     TimePoint deadline;
     std::uint64_t* kicks;  // guarded by *mutex; bumped by Advance
+    const std::function<bool()>* pred;
+    int pins = 0;  // ReadyWaiters is looking at it: it stays registered until unpinned
   };
+  std::condition_variable unpinned;  // with m
   std::map<std::uint64_t, Waiter> waiters;
   std::uint64_t next_id = 1;
 };
@@ -197,6 +201,45 @@ bool ManualClock::NextDeadline(TimePoint* out) const {
   return true;
 }
 
+int ManualClock::ReadyWaiters() const {
+  struct Look {
+    std::uint64_t id;
+    std::mutex* mutex;
+    const std::function<bool()>* pred;
+    bool due;
+  };
+  std::vector<Look> looks;
+  {
+    std::lock_guard g(impl_->m);
+    TimePoint now(impl_->mono);
+    for (auto& [id, w] : impl_->waiters) {
+      ++w.pins;
+      looks.push_back({id, w.mutex, w.pred, w.deadline <= now});
+    }
+  }
+  int ready = 0;
+  for (auto& look : looks) {
+    bool go = look.due;
+    if (!go && look.mutex->try_lock()) {
+      try {
+        go = (*look.pred)();
+      } catch (...) {
+        go = true;  // it throws on its own thread too, and leaves
+      }
+      look.mutex->unlock();
+    } else {
+      go = true;
+    }
+    if (go) ++ready;
+  }
+  {
+    std::lock_guard g(impl_->m);
+    for (auto& look : looks) --impl_->waiters.at(look.id).pins;
+  }
+  impl_->unpinned.notify_all();
+  return ready;
+}
+
 WaitStatus ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv,
                                   TimePoint deadline, std::stop_token stop,
                                   const std::function<bool()>& pred) {
@@ -210,18 +253,21 @@ WaitStatus ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condi
   {
     std::lock_guard g(impl_->m);
     id = impl_->next_id++;
-    impl_->waiters.emplace(id, Impl::Waiter{lock.mutex(), &cv, deadline, &kicks});
+    impl_->waiters.emplace(id, Impl::Waiter{lock.mutex(), &cv, deadline, &kicks, &pred});
   }
-  // Unregisters on every way out, a throwing pred included: Advance must never touch the
-  // stack of a waiter that has left.
+  // Unregisters on every way out, a throwing pred included: Advance and ReadyWaiters must
+  // never touch the stack of a waiter that has left. ReadyWaiters only try-locks the mutex
+  // held here, so waiting for its pin to go cannot deadlock.
   struct Unregister {
     Impl* impl;
     std::uint64_t id;
     ~Unregister() {
-      std::lock_guard g(impl->m);
+      std::unique_lock g(impl->m);
+      impl->unpinned.wait(g, [&] { return impl->waiters.at(id).pins == 0; });
       impl->waiters.erase(id);
     }
   } unregister{impl_.get(), id};
+  TaskDistributor::BlockedScope blocked;
   for (;;) {
     if (pred()) return WaitStatus::Signalled;
     if (st.stop_requested()) return WaitStatus::Aborted;

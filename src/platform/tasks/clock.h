@@ -101,6 +101,12 @@ class ManualClock final : public Clock {
   int Waiters() const;
   // Earliest deadline among current waiters, if any.
   bool NextDeadline(TimePoint* out) const;
+  // Number of current waiters that are about to go on rather than waiting: their condition
+  // holds already (a notification that their thread has not been scheduled for yet), their
+  // deadline has passed, or their mutex is taken (somebody works on what they wait for).
+  // Evaluates the waiters' conditions under their mutexes on the calling thread; never call
+  // it while holding a mutex that a waiter of this clock waits with.
+  int ReadyWaiters() const;
 
  private:
   struct Impl;

@@ -3,6 +3,8 @@
 #include <spdlog/spdlog.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <list>
@@ -12,6 +14,8 @@
 
 #if defined(__linux__)
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 namespace platform {
@@ -25,6 +29,8 @@ struct TaskState {
   std::mutex m;  // with cv: Join waits on `ended`
   std::condition_variable_any cv;
   std::atomic<bool> ended{false};
+  std::atomic<int> blocked{0};  // depth of BlockedScopes on the task's thread
+  std::atomic<long> tid{0};     // the task's thread, once it runs (Linux)
 };
 }  // namespace detail
 
@@ -54,6 +60,33 @@ Registry& Reg() {
 
 // Plain pointer, so the thread-local needs no destructor at thread exit.
 thread_local TaskState* t_current = nullptr;
+
+// Whether a task that is not in a platform wait may be about to act: true unless its thread
+// is known to sleep in the kernel (blocked on a mutex, a plain condition variable, a real-time
+// sleep, I/O readiness). Running, runnable (woken, waiting for a processor) and disk wait count
+// as busy, and so does a thread that has not started yet.
+bool MayBeActing(const TaskState& s) {
+#if defined(__linux__)
+  long tid = s.tid.load();
+  if (tid == 0) return true;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%ld/stat", tid);
+  std::FILE* f = std::fopen(path, "r");
+  if (!f) return false;  // the thread has gone
+  char buf[512];
+  std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = '\0';
+  // "tid (name) S ...": the state follows the last ')', the name may hold anything.
+  const char* close = std::strrchr(buf, ')');
+  if (!close || close[1] == '\0' || close[2] == '\0') return true;
+  char state = close[2];
+  return state == 'R' || state == 'D';
+#else
+  (void)s;
+  return true;
+#endif
+}
 
 // Takes the threads of ended tasks out of the registry (caller holds reg.m); they are joined
 // outside the lock, since an ending thread takes the lock once more to report.
@@ -107,6 +140,9 @@ void RunTask(const std::shared_ptr<TaskState>& state, TaskDistributor::Body& bod
     std::string short_name = state->name.substr(0, 15);  // the kernel keeps 15 characters
     pthread_setname_np(pthread_self(), short_name.c_str());
   }
+#endif
+#if defined(__linux__)
+  state->tid.store(static_cast<long>(::syscall(SYS_gettid)));
 #endif
   t_current = state.get();
   try {
@@ -275,6 +311,28 @@ int TaskDistributor::Running() {
   }
   JoinAll(done);
   return running;
+}
+
+int TaskDistributor::Busy() {
+  std::vector<std::shared_ptr<TaskState>> candidates;
+  {
+    auto& reg = Reg();
+    std::lock_guard g(reg.m);
+    for (auto& e : reg.tasks) {
+      if (!e.state->ended.load() && e.state->blocked.load() == 0) candidates.push_back(e.state);
+    }
+  }
+  int busy = 0;
+  for (auto& s : candidates) busy += MayBeActing(*s);
+  return busy;
+}
+
+TaskDistributor::BlockedScope::BlockedScope() : counted_(t_current != nullptr) {
+  if (counted_) t_current->blocked.fetch_add(1);
+}
+
+TaskDistributor::BlockedScope::~BlockedScope() {
+  if (counted_) t_current->blocked.fetch_sub(1);
 }
 
 }  // namespace platform

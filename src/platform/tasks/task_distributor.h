@@ -100,6 +100,24 @@ class TaskDistributor {
 
   // Number of tasks that have not ended.
   static int Running();
+  // Number of tasks that may be about to act: not ended, not in a platform wait, and with a
+  // thread that has not started yet or that is running or runnable (a task asleep in the
+  // kernel, on a mutex say, is not busy). Whoever drives a manual clock can wait for it to be
+  // 0 before moving time on.
+  static int Busy();
+
+  // While alive, the current task (if any) counts as waiting rather than busy. Every clock
+  // wait takes one; code that blocks a task on something else may take one too. Nests.
+  class BlockedScope {
+   public:
+    BlockedScope();
+    ~BlockedScope();
+    BlockedScope(const BlockedScope&) = delete;
+    BlockedScope& operator=(const BlockedScope&) = delete;
+
+   private:
+    bool counted_;
+  };
 };
 
 }  // namespace platform

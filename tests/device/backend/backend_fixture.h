@@ -26,6 +26,7 @@
 #include "platform/tasks/main_thread_dispatcher.h"
 #include "platform/tasks/task_distributor.h"
 #include "sim/backend/device_data_backend.h"
+#include "support/log_recorder.h"
 #include "support/test_support.h"
 
 namespace backendtest {
@@ -33,46 +34,10 @@ namespace backendtest {
 inline constexpr const char* kKey = "test-key-1";
 inline constexpr const char* kSecret = "test-secret-1";
 
-class LogRecorder {
+// The backend client's events.
+class LogRecorder : public testing_support::LogRecorder {
  public:
-  LogRecorder() {
-    id_ = Ondavi::AddLogObserver([this](const Ondavi::LogEvent& e) {
-      if (e.logger != "Ondavi.OVBackend") return;
-      std::lock_guard g(m_);
-      events_.push_back(e);
-    });
-  }
-  ~LogRecorder() { Ondavi::RemoveLogObserver(id_); }
-  int Count(const std::string& message) const {
-    std::lock_guard g(m_);
-    int n = 0;
-    for (auto& e : events_) n += e.message == message;
-    return n;
-  }
-  int Count(Ondavi::LogLevel level, const std::string& message) const {
-    std::lock_guard g(m_);
-    int n = 0;
-    for (auto& e : events_) n += e.level == level && e.message == message;
-    return n;
-  }
-  std::vector<Ondavi::LogEvent> Events() const {
-    std::lock_guard g(m_);
-    return events_;
-  }
-  // True when any event's message, context or failure contains the text.
-  bool Contains(const std::string& text) const {
-    std::lock_guard g(m_);
-    for (auto& e : events_)
-      if (e.message.find(text) != std::string::npos || e.context.find(text) != std::string::npos ||
-          e.exception.find(text) != std::string::npos)
-        return true;
-    return false;
-  }
-
- private:
-  mutable std::mutex m_;
-  std::vector<Ondavi::LogEvent> events_;
-  int id_ = 0;
+  LogRecorder() : testing_support::LogRecorder("Ondavi.OVBackend") {}
 };
 
 class BackendTest : public ::testing::Test {
@@ -141,11 +106,14 @@ class BackendTest : public ::testing::Test {
     platform::MainThreadDispatcher::Drain();
     backend_->Update();
   }
+  // Real HTTP on loopback: a loaded machine may need a while, so the limit is generous.
   bool RunUntil(const std::function<bool()>& pred) {
-    return testing_support::Eventually([&] {
-      Frame();
-      return pred();
-    });
+    return testing_support::Eventually(
+        [&] {
+          Frame();
+          return pred();
+        },
+        std::chrono::seconds(30));
   }
   // A few frames with a little real time between them, for checking that nothing happens.
   void RunFrames(int n) {
@@ -162,8 +130,7 @@ class BackendTest : public ::testing::Test {
   }
 
   static void WriteText(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
+    testing_support::WriteFile(path, text);
   }
   void WriteDat(const std::string& folder, const std::string& name, const std::string& text) {
     WriteText(data_.path() / folder / (name + ".dat"), text);

@@ -56,6 +56,25 @@ TEST(ContentDisposition, FileNameRule) {
   EXPECT_EQ(OVBackend::FilenameFromContentDisposition("filename=" + wide + "a"), std::nullopt);
 }
 
+TEST(LoginAnswer, TokenRule) {
+  const struct {
+    const char* body;
+    std::optional<std::string> token;
+  } cases[] = {
+      {R"({"access_token":"abc.def"})", "abc.def"},
+      {R"({"token_type":"bearer","access_token":"t 1"})", "t 1"},
+      {R"({"access_token":""})", std::nullopt},
+      {R"({"access_token":"a\nb"})", std::nullopt},
+      {R"({"access_token":"a\u007fb"})", std::nullopt},
+      {R"({"access_token":42})", std::nullopt},
+      {R"({"other":"abc"})", std::nullopt},
+      {R"(["access_token","abc"])", std::nullopt},
+      {R"({"access_token":"abc")", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OVBackend::ParseLoginAnswer(c.body), c.token) << c.body;
+}
+
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 struct FirmwareAnswer {

@@ -19,44 +19,13 @@
 #include "device/core/ov_settings.h"
 #include "platform/engine/resources.h"
 #include "platform/tasks/clock.h"
+#include "support/log_recorder.h"
 #include "support/test_support.h"
 
 namespace coretest {
 
 // Every event any logger writes, for checking log texts.
-class LogRecorder {
- public:
-  LogRecorder() {
-    id_ = Ondavi::AddLogObserver([this](const Ondavi::LogEvent& e) {
-      std::lock_guard g(m_);
-      events_.push_back(e);
-    });
-  }
-  ~LogRecorder() { Ondavi::RemoveLogObserver(id_); }
-  std::vector<Ondavi::LogEvent> Events() const {
-    std::lock_guard g(m_);
-    return events_;
-  }
-  int Count(const std::string& message) const {
-    std::lock_guard g(m_);
-    int n = 0;
-    for (auto& e : events_) n += e.message == message;
-    return n;
-  }
-  bool AnyContains(const std::string& text) const {
-    std::lock_guard g(m_);
-    for (auto& e : events_)
-      if (e.message.find(text) != std::string::npos || e.context.find(text) != std::string::npos ||
-          e.exception.find(text) != std::string::npos)
-        return true;
-    return false;
-  }
-
- private:
-  mutable std::mutex m_;
-  std::vector<Ondavi::LogEvent> events_;
-  int id_;
-};
+using LogRecorder = testing_support::LogRecorder;
 
 class CoreEnv : public ::testing::Test {
  protected:
@@ -90,16 +59,8 @@ class CoreEnv : public ::testing::Test {
     return console_;
   }
   std::string Path(const std::string& rel) const { return (dir_.path() / rel).string(); }
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  static void WriteFile(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-  }
+  static std::string ReadFile(const std::string& path) { return testing_support::ReadFile(path); }
+  static void WriteFile(const std::string& path, const std::string& text) { testing_support::WriteFile(path, text); }
   std::vector<std::string> FilesIn(const std::string& folder) const {
     std::vector<std::string> out;
     std::error_code ec;

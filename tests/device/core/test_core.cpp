@@ -353,7 +353,7 @@ TEST_F(CoreTest, ResourcesAreTrimmedAndSecretsNeverLogged) {
   EXPECT_EQ(rec.Count("Access secret not available, can't connect to backend."), 1);
   Start();
   OVLogCollector::Disable();
-  EXPECT_FALSE(rec.AnyContains("key-123"));
+  EXPECT_FALSE(rec.Contains("key-123"));
   for (auto& f : FilesIn("Logs")) EXPECT_EQ(ReadFile(Path("Logs/" + f)).find("key-123"), std::string::npos);
 
   std::filesystem::remove(res.path() / "version");

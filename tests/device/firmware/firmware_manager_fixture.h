@@ -23,6 +23,7 @@
 #include "platform/tasks/clock.h"
 #include "platform/tasks/main_thread_dispatcher.h"
 #include "platform/tasks/task_distributor.h"
+#include "support/log_recorder.h"
 #include "support/test_support.h"
 
 namespace Ondavi::fwtest {
@@ -30,41 +31,13 @@ namespace Ondavi::fwtest {
 using Bytes = std::vector<std::uint8_t>;
 
 // Events of the firmware store's logger, from any thread.
-class StoreLog {
+class StoreLog : public testing_support::LogRecorder {
  public:
-  StoreLog() {
-    id_ = AddLogObserver([this](const LogEvent& e) {
-      if (e.logger != "Ondavi.OVFirmwareManager") return;
-      std::lock_guard g(m_);
-      events_.push_back(e);
-    });
-  }
-  ~StoreLog() { RemoveLogObserver(id_); }
-  StoreLog(const StoreLog&) = delete;
-  StoreLog& operator=(const StoreLog&) = delete;
-
+  StoreLog() : testing_support::LogRecorder("Ondavi.OVFirmwareManager") {}
   int Count(const std::string& message, std::optional<LogLevel> level = std::nullopt) const {
-    std::lock_guard g(m_);
-    int n = 0;
-    for (const auto& e : events_) n += e.message == message && (!level || e.level == *level);
-    return n;
+    using Base = testing_support::LogRecorder;
+    return level ? Base::Count(*level, message) : Base::Count(message);
   }
-  std::vector<LogEvent> Events(const std::string& message) const {
-    std::lock_guard g(m_);
-    std::vector<LogEvent> out;
-    for (const auto& e : events_)
-      if (e.message == message) out.push_back(e);
-    return out;
-  }
-  void Clear() {
-    std::lock_guard g(m_);
-    events_.clear();
-  }
-
- private:
-  mutable std::mutex m_;
-  std::vector<LogEvent> events_;
-  int id_ = 0;
 };
 
 // A valid image for the model number and software revision (a payload of one 4112-byte
@@ -106,18 +79,14 @@ class FirmwareStoreTest : public ::testing::Test {
   std::filesystem::path FirmwareDir() const { return data_.path() / "Firmware"; }
   std::filesystem::path ImagePath(const std::string& name) const { return FirmwareDir() / (name + ".bin"); }
   void WriteFile(const std::filesystem::path& path, const std::string& text) const {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
+    testing_support::WriteFile(path, text);
   }
   void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) const {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  static std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  static std::string ReadFile(const std::filesystem::path& path) { return testing_support::ReadFile(path); }
   static Bytes ReadBytes(const std::filesystem::path& path) {
     const std::string text = ReadFile(path);
     return Bytes(text.begin(), text.end());

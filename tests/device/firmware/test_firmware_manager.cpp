@@ -123,6 +123,46 @@ TEST_F(FirmwareStoreTest, FindLatestLocalFirmwareOverTheListFixture) {
   EXPECT_GT(log_.Count("Local firmware found."), 0);
 }
 
+TEST(FirmwareListLines, ParsersTrimValuesAndRefuseWhatALineCannotHold) {
+  const struct {
+    const char* line;
+    bool seen;  // read as a "SeenDevices" line
+    bool accepted;
+  } cases[] = {
+      {" A1 , OVAV3100 ,1.0, 1.0.5 ", true, true},
+      {"A1,OVAV3100,1.0", true, false},
+      {"A1,OVAV3100,1.0,1.0.5,x", true, false},
+      {"A1,OVAV3100,1.0,x.1", true, false},
+      {"A\\r1,OVAV3100,1.0,1.0.5", true, true},  // a backslash is only a character
+      {"A\r1,OVAV3100,1.0,1.0.5", true, false},
+      {"A1,OV\nAV,1.0,1.0.5", true, false},
+      {" OVAV3 ,1.0 , 1.0.10", false, true},
+      {"OVAV3,1.0", false, false},
+      {"OVAV3,1.0,bad", false, false},
+      {"OV\rAV3,1.0,1.0.10", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    if (c.seen) {
+      const auto line = OVFirmwareManager::ParseSeenDevicesLine(c.line);
+      EXPECT_EQ(line.has_value(), c.accepted);
+    } else {
+      EXPECT_EQ(OVFirmwareManager::ParseAvailableFirmwareLine(c.line).has_value(), c.accepted);
+    }
+  }
+  const auto seen = OVFirmwareManager::ParseSeenDevicesLine(" A1 , OVAV3100 ,1.0, 1.0.5 ");
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->serial, "A1");
+  EXPECT_EQ(seen->modelNumber, "OVAV3100");
+  EXPECT_EQ(seen->software, "1.0");
+  EXPECT_EQ(seen->firmwareVersion, Version(1, 0, 5));
+  const auto listed = OVFirmwareManager::ParseAvailableFirmwareLine(" OVAV3 ,1.0 , 1.0.10");
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->prefix, "OVAV3");
+  EXPECT_EQ(listed->software, Version(1, 0));
+  EXPECT_EQ(listed->firmware, Version(1, 0, 10));
+}
+
 TEST_F(FirmwareStoreTest, RegisterDeviceTable) {
   WriteList("OVAV3,1.0,1.0.7\nOndaviElectric,8.6.17,3.2.10\n");
   OVFirmwareManager& store = MakeStore();

@@ -21,6 +21,7 @@ struct RoadCase {
   const char* name;
   DeviceModel model;
   int rows;
+  int rowCode;  // the request that writes a row (block)
 };
 
 class FirmwareRoadTest : public inputtest::InputEnv, public ::testing::WithParamInterface<RoadCase> {
@@ -103,10 +104,54 @@ TEST_P(FirmwareRoadTest, OlderBrushIsFlashedAndComesBackWithTheNewVersion) {
   EXPECT_FALSE(brush->InBootloader());
 }
 
+// The link drops at the second row: the brush stays in its bootloader, the road reconnects it
+// by address (no scan from here) into Bootloader with the image Ready, and flashes it again.
+TEST_P(FirmwareRoadTest, FailedFlashReconnectsIntoTheBootloaderAndFlashesAgain) {
+  ASSERT_TRUE(RunUntil([&] { return State() == ConnectionState::Ready; }, 60)) << EnumName(State());
+  ASSERT_TRUE(input->RebootToBootloader());
+  ASSERT_TRUE(RunUntil(
+      [&] { return State() == ConnectionState::Bootloader && Update() == FirmwareUpdateStatus::Ready; }, 60))
+      << EnumName(State()) << " " << EnumName(Update());
+
+  bootloader->InjectFault({sim::BootloaderFaultKind::DropLink, GetParam().rowCode, /*after=*/1, /*times=*/1});
+  ASSERT_TRUE(input->UpdateOndaviFirmware(true));
+  ASSERT_TRUE(RunUntil(
+      [&] { return Update() == FirmwareUpdateStatus::Success || Update() == FirmwareUpdateStatus::Failed; }, 900));
+  ASSERT_EQ(Update(), FirmwareUpdateStatus::Failed);
+  EXPECT_TRUE(brush->InBootloader());
+  EXPECT_EQ(bootloader->ApplicationStarts(), 0);
+
+  // Back in the bootloader through the road's own reconnect, never through ConnectionError.
+  bool sawError = false;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        sawError = sawError || State() == ConnectionState::ConnectionError;
+        return State() == ConnectionState::Bootloader && Update() == FirmwareUpdateStatus::Ready;
+      },
+      120))
+      << EnumName(State()) << " " << EnumName(Update());
+  EXPECT_FALSE(sawError);
+  EXPECT_TRUE(brush->InBootloader());
+
+  ASSERT_TRUE(input->UpdateOndaviFirmware(true));
+  ASSERT_TRUE(RunUntil(
+      [&] { return Update() == FirmwareUpdateStatus::Success || Update() == FirmwareUpdateStatus::Failed; }, 900));
+  EXPECT_EQ(Update(), FirmwareUpdateStatus::Success);
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        auto info = input->GetDeviceInfo(1);
+        return State() == ConnectionState::Ready && info && info->FirmwareRevision == Version(9, 9, 9);
+      },
+      120))
+      << EnumName(State());
+  EXPECT_EQ(bootloader->FlashedImage(), payload);
+  EXPECT_FALSE(brush->InBootloader());
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, FirmwareRoadTest,
-                         ::testing::Values(RoadCase{"serial", DeviceModel::Gen2017, 3},
-                                           RoadCase{"opcode", DeviceModel::Pulsar, 3},
-                                           RoadCase{"requestNumbered", DeviceModel::OrbitPro, 2}),
+                         ::testing::Values(RoadCase{"serial", DeviceModel::Gen2017, 3, 0x39},
+                                           RoadCase{"opcode", DeviceModel::Pulsar, 3, 0xF3},
+                                           RoadCase{"requestNumbered", DeviceModel::OrbitPro, 2, 0xF4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

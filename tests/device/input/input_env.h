@@ -42,51 +42,19 @@
 #include "platform/tasks/main_thread_dispatcher.h"
 #include "platform/tasks/task_distributor.h"
 #include "sim/brush/brush_factory.h"
+#include "support/log_recorder.h"
 #include "support/test_support.h"
 
 namespace inputtest {
 
-class LogRecorder {
+// Every event; INPUT_LOGS set prints them too (a trace of the whole layer while debugging a test).
+class LogRecorder : public testing_support::LogRecorder {
  public:
-  LogRecorder() {
-    id_ = Ondavi::AddLogObserver([this](const Ondavi::LogEvent& e) {
-      if (std::getenv("INPUT_LOGS"))  // a trace of the whole layer while debugging a test
-        std::fprintf(stderr, "[%s] %s %s %s\n", e.logger.c_str(), e.message.c_str(), e.context.c_str(),
-                     e.exception.c_str());
-      std::lock_guard g(m_);
-      events_.push_back(e);
-    });
-  }
-  ~LogRecorder() { Ondavi::RemoveLogObserver(id_); }
-  int Count(const std::string& message) const {
-    std::lock_guard g(m_);
-    int n = 0;
-    for (auto& e : events_) n += e.message == message;
-    return n;
-  }
+  LogRecorder() : testing_support::LogRecorder({}, "INPUT_LOGS") {}
   // Messages of one logger, in order.
   std::vector<std::string> Messages(const std::string& logger = "Ondavi.OVInput") const {
-    std::lock_guard g(m_);
-    std::vector<std::string> out;
-    for (auto& e : events_)
-      if (e.logger == logger) out.push_back(e.message);
-    return out;
+    return testing_support::LogRecorder::Messages(logger);
   }
-  std::string Context(const std::string& message) const {
-    std::lock_guard g(m_);
-    for (auto it = events_.rbegin(); it != events_.rend(); ++it)
-      if (it->message == message) return it->context;
-    return "";
-  }
-  void Clear() {
-    std::lock_guard g(m_);
-    events_.clear();
-  }
-
- private:
-  mutable std::mutex m_;
-  std::vector<Ondavi::LogEvent> events_;
-  int id_ = 0;
 };
 
 // Stands in for the connection state machine: the brush object stays in the state the test

@@ -21,50 +21,12 @@
 #include "platform/tasks/clock.h"
 #include "platform/tasks/main_thread_dispatcher.h"
 #include "sim/brush/brush_factory.h"
+#include "support/log_recorder.h"
 #include "support/test_support.h"
 
 namespace linktest {
 
-class LogRecorder {
- public:
-  LogRecorder() {
-    id_ = Ondavi::AddLogObserver([this](const Ondavi::LogEvent& e) {
-      std::lock_guard g(m_);
-      events_.push_back(e);
-    });
-  }
-  ~LogRecorder() { Ondavi::RemoveLogObserver(id_); }
-  int Count(const std::string& message) const {
-    std::lock_guard g(m_);
-    int n = 0;
-    for (auto& e : events_) n += e.message == message;
-    return n;
-  }
-  // Context JSON of the last event with this message ("" when none).
-  std::string Context(const std::string& message) const {
-    std::lock_guard g(m_);
-    for (auto it = events_.rbegin(); it != events_.rend(); ++it)
-      if (it->message == message) return it->context;
-    return "";
-  }
-  // Every message with its context, one a line (for failure messages).
-  std::string Dump() const {
-    std::lock_guard g(m_);
-    std::string out;
-    for (auto& e : events_)
-      if (e.level != Ondavi::LogLevel::Trace) out += e.message + " " + e.context + "\n";
-    return out;
-  }
-  void Clear() {
-    std::lock_guard g(m_);
-    events_.clear();
-  }
-
- private:
-  mutable std::mutex m_;
-  std::vector<Ondavi::LogEvent> events_;
-  int id_ = 0;
-};
+using LogRecorder = testing_support::LogRecorder;
 
 class BleTestEnv : public ::testing::Test {
  protected:

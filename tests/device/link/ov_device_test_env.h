@@ -124,9 +124,12 @@ class FakeApi : public Ondavi::OVService, public Ondavi::IOVServiceAPI {
   float OfflineDataDownloadProgress() const override { return progress; }
   void StartBootloader() override { ++bootloaderStarts; }
   int DefaultMotorPower() const override { return 77; }
-  // Ends the read on a thread of its own, as the read task does.
-  void Complete(const std::vector<Ondavi::OfflineBrushingSession>& sessions, bool error) {
-    std::thread([cb = read, sessions, error] { cb(sessions, error); }).join();
+  // Ends the read on a thread of its own, as the read task does; the callback's answer
+  // (true: every session saved).
+  bool Complete(const std::vector<Ondavi::OfflineBrushingSession>& sessions, bool error) {
+    bool saved = false;
+    std::thread([&saved, cb = read, sessions, error] { saved = cb(sessions, error); }).join();
+    return saved;
   }
 
   OfflineDataReadAction read;
@@ -143,6 +146,7 @@ class FakeBootloader : public Ondavi::OVService, public Ondavi::IOVBootloaderSer
   void StartBootloader() override {
     std::unique_lock lock(m);
     ++starts;
+    platform::TaskDistributor::BlockedScope blocked;
     cv.wait(lock, [&] { return released; });
     ++finished;
   }

@@ -210,7 +210,7 @@ TEST_F(OfflineSessionsTest, EachSessionBecomesAByteExactFileAndTheFlagClears) {
   platform::MainThreadDispatcher::Drain();
   EXPECT_EQ(platform::engine::Screen::SleepTimeout(), platform::engine::Screen::kNeverSleep);
 
-  api->Complete({ClockSession(), BootSession()}, false);
+  EXPECT_TRUE(api->Complete({ClockSession(), BootSession()}, false));
   EXPECT_FALSE(gotError);
   EXPECT_EQ(got.size(), 2u);
   EXPECT_FALSE(device->AreOfflineSessionsAvailable.load());
@@ -266,7 +266,7 @@ TEST_F(OfflineSessionsTest, AFileThatCannotBeWrittenIsLoggedTheOthersAreWrittenA
     return 0;
   });
   manager->GetOfflineData(device, {}, false, false);
-  api->Complete({ClockSession(), ClockSession(), BootSession()}, false);
+  EXPECT_FALSE(api->Complete({ClockSession(), ClockSession(), BootSession()}, false));
   EXPECT_EQ(Contents().size(), 2u);
   EXPECT_EQ(logs.Count("Offline session file could not be written."), 1);
   EXPECT_TRUE(device->AreOfflineSessionsAvailable.load());
@@ -277,7 +277,7 @@ TEST_F(OfflineSessionsTest, AFailedReadWritesNothingAndReportsTheError) {
   manager->GetOfflineData(device, [&](const std::vector<OfflineBrushingSession>&, bool e) { gotError = e; }, false,
                           true);
   EXPECT_TRUE(api->lastForceAll);
-  api->Complete({}, true);
+  EXPECT_FALSE(api->Complete({}, true));
   EXPECT_TRUE(gotError);
   EXPECT_EQ(logs.Count("Offline data read failed."), 1);
   EXPECT_TRUE(FilesIn("OfflineSessions").empty());

@@ -308,8 +308,9 @@ TEST_F(DeviceCommands, MotorTurningOnMutesPressureUntilTheBlockEnds) {
   EXPECT_TRUE(sensor.IsMuted());
   EXPECT_FALSE(manager->AreMotorEffectsUnblocked(device));
   central->Advance(2600ms);
+  // The motor block and the pressure block end on two timer threads, in either order.
   EXPECT_TRUE(testing_support::Eventually([&] { return !sensor.IsMuted(); }));
-  EXPECT_TRUE(manager->AreMotorEffectsUnblocked(device));
+  EXPECT_TRUE(testing_support::Eventually([&] { return manager->AreMotorEffectsUnblocked(device); }));
 
   // Off within the block: unmuted at once.
   manager->OnMotorTurnedOn(device);

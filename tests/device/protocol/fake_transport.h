@@ -17,6 +17,7 @@
 #include "device/protocol/ov_api_interface.h"
 #include "device/protocol/ov_api_transport.h"
 #include "platform/tasks/clock.h"
+#include "support/log_recorder.h"
 
 namespace ovtest {
 
@@ -113,32 +114,6 @@ auto RunWithClock(platform::ManualClock& clock, F fn, platform::Clock::Duration*
 }
 
 // Collects the log messages written while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    id_ = Ondavi::AddLogObserver([this](const Ondavi::LogEvent& e) {
-      std::lock_guard l(m_);
-      events_.push_back(e);
-    });
-  }
-  ~LogCapture() { Ondavi::RemoveLogObserver(id_); }
-  int Count(const std::string& message) {
-    std::lock_guard l(m_);
-    int n = 0;
-    for (auto& e : events_) n += e.message == message;
-    return n;
-  }
-  std::optional<Ondavi::LogEvent> Find(const std::string& message) {
-    std::lock_guard l(m_);
-    for (auto& e : events_)
-      if (e.message == message) return e;
-    return std::nullopt;
-  }
-
- private:
-  int id_;
-  std::mutex m_;
-  std::vector<Ondavi::LogEvent> events_;
-};
+using LogCapture = testing_support::LogRecorder;
 
 }  // namespace ovtest

@@ -346,6 +346,29 @@ TEST(OfflineSessionTest, TimeRulesPerBootCycle) {
   EXPECT_NE(sessions[1].ToString().find("Session started (UTC): 2017-01-01T13:53:20\n"), std::string::npos);
 }
 
+TEST(OfflineSessionTest, WithoutATimeDifferenceTheCurrentBootKeepsItsTimeSinceBoot) {
+  // The layout of TimeRulesPerBootCycle plus a backup of the last page, which is not counted.
+  Bytes image = Blank();
+  Page(image, 0, 0, 24, 0, 0x80000005u, Mode2(100, 200, 0, 0, 0, 0));
+  Page(image, 1, 1, 24, 1, 50000, Mode2(50000, 50100, 0, 0, 0, 0));
+  Page(image, 2, 2, 24, 2, 0x80000009u, Mode2(300, 400, 0, 0, 0, 0));
+  Page(image, 3, 2, 24, 0, 0x80000009u, Mode2(300, 400, 0, 0, 0, 0));  // a backup has boot byte 0
+  auto decoded = OfflineSessionDecoder::Decode(image, 2, std::nullopt);
+  EXPECT_EQ(decoded.pages, 3u);
+  ASSERT_EQ(decoded.sessions.size(), 3u);
+  EXPECT_TRUE(decoded.sessions[0].timeIsSinceBoot);
+  EXPECT_FALSE(decoded.sessions[1].timeIsSinceBoot);
+  EXPECT_EQ(decoded.sessions[1].startTime, 50000u);
+  EXPECT_TRUE(decoded.sessions[2].timeIsSinceBoot);
+  EXPECT_EQ(decoded.sessions[2].timeCorrection, 0);
+  EXPECT_EQ(decoded.sessions[2].startTime, 300u);
+
+  auto corrected = OfflineSessionDecoder::Decode(image, 2, 1000000);
+  ASSERT_EQ(corrected.sessions.size(), 3u);
+  EXPECT_EQ(corrected.sessions[2].startTime, 1000300u);
+  EXPECT_EQ(OfflineSessionDecoder::Decode(Blank(), 2, 0).pages, 0u);
+}
+
 TEST(OfflineSessionTest, BootCounterThatWrappedKeepsTheRingOrder) {
   // Boot 255 (older, no valid time) was followed by boot 0 (current, no valid time).
   Bytes image = Blank();

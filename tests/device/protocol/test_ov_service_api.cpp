@@ -417,15 +417,19 @@ TEST_F(ApiRoad, OfflineDataCheckLooksAtTheFirstPageHeader) {
   EXPECT_EQ(logs.Count("Retry of memory read for offline data availability failed."), 1);
 }
 
-TEST_F(ApiRoad, OfflineDownloadDecodesClearsAndSetsTheClock) {
-  Connect(DeviceModel::Pulsar);
-  responder->SetOfflineMode(2);
-  responder->SetClock(1000, false);
+sim::Bytes TwoMode2Sessions() {
   Ondavi::MemoryImageBuilder builder;
   builder.BeginCycle(0, 500, true)
       .AddRecord(Ondavi::MemoryImageBuilder::Mode2Record(600, 720, {400, 600, 800, 600}))
       .AddRecord(Ondavi::MemoryImageBuilder::Mode2Record(900, 1000, {500, 500, 500, 500}));
-  responder->LoadMemory(builder.Build());
+  return builder.Build();
+}
+
+TEST_F(ApiRoad, OfflineDownloadDecodesClearsAndSetsTheClock) {
+  Connect(DeviceModel::Pulsar);
+  responder->SetOfflineMode(2);
+  responder->SetClock(1000, false);
+  responder->LoadMemory(TwoMode2Sessions());
   std::atomic<bool> done{false};
   std::vector<Ondavi::OfflineBrushingSession> sessions;
   bool error = true;
@@ -434,11 +438,17 @@ TEST_F(ApiRoad, OfflineDownloadDecodesClearsAndSetsTheClock) {
         sessions = s;
         error = e;
         done = true;
+        return true;  // all saved
       },
       true, false);
-  api->ReadOfflineData([&](const auto&, bool) { ADD_FAILURE() << "second read answered"; }, true, false);
+  api->ReadOfflineData(
+      [&](const auto&, bool) {
+        ADD_FAILURE() << "second read answered";
+        return true;
+      },
+      true, false);
   EXPECT_EQ(logs.Count("Offline data read task already running."), 1);
-  ASSERT_TRUE(RunUntil([&] { return done.load(); }));
+  ASSERT_TRUE(RunUntil([&] { return done.load() && !api->OfflineDataReadRunning(); }));
   EXPECT_FALSE(error);
   EXPECT_EQ(sessions.size(), 2u);
   EXPECT_EQ(responder->MemoryClears(), 1);
@@ -446,11 +456,43 @@ TEST_F(ApiRoad, OfflineDownloadDecodesClearsAndSetsTheClock) {
   EXPECT_EQ(responder->Memory(), sim::Bytes(16384, 0));
 }
 
+TEST_F(ApiRoad, OfflineDownloadKeepsTheMemoryWhenTheCallerHasNotSavedTheSessions) {
+  Connect(DeviceModel::Pulsar);
+  responder->SetOfflineMode(2);
+  responder->SetClock(1000, false);
+  sim::Bytes image = TwoMode2Sessions();
+  responder->LoadMemory(image);
+  std::atomic<int> calls{0};
+  api->ReadOfflineData(
+      [&](const std::vector<Ondavi::OfflineBrushingSession>& s, bool e) {
+        EXPECT_EQ(s.size(), 2u);
+        EXPECT_FALSE(e);
+        ++calls;
+        return false;
+      },
+      true, false);
+  ASSERT_TRUE(RunUntil([&] { return calls.load() > 0 && !api->OfflineDataReadRunning(); }));
+  EXPECT_EQ(calls.load(), 1);
+  EXPECT_EQ(logs.Count("Offline sessions not saved, brush memory kept."), 1);
+  EXPECT_EQ(responder->MemoryClears(), 0);
+  EXPECT_EQ(responder->Memory(), image);
+  EXPECT_TRUE(responder->ClockValid()) << "the clock is set all the same";
+}
+
 TEST_F(ApiRoad, OfflineDownloadOfASilentBrushReportsAnErrorAndKeepsTheMemory) {
   Connect(DeviceModel::Pulsar);
   responder->InjectFault({ApiFault::NoAnswer, 0x21, 0, -1});
-  api->ReadOfflineData([](const auto&, bool) {}, true, false);
-  ASSERT_TRUE(RunUntil([&] { return !api->OfflineDataReadRunning(); }));
+  std::atomic<bool> reported{false};
+  api->ReadOfflineData(
+      [&](const std::vector<Ondavi::OfflineBrushingSession>& s, bool e) {
+        EXPECT_TRUE(s.empty());
+        EXPECT_TRUE(e);
+        reported = true;
+        return false;
+      },
+      true, false);
+  // Until the report has run: its task must not outlive the test.
+  ASSERT_TRUE(RunUntil([&] { return reported.load() && !api->OfflineDataReadRunning(); }));
   EXPECT_EQ(logs.Count("Offline data read encountered an error, should try again."), 1);
   EXPECT_EQ(responder->MemoryClears(), 0);
 }

@@ -208,6 +208,24 @@ TEST(OVPressureCalibratorVersion, HexTextReadAsSigned32Bit) {
   EXPECT_LT(OVPressureCalibrator::VersionNumber("00000000"), OVPressureCalibrator::VersionNumber("00000001"));
 }
 
+TEST(OVPressureCalibratorLine, ParseLineReadsWhatFormatLineWrites) {
+  PressureCoefficients k;
+  k.ThresholdForce = 2.5f;
+  const std::string line = OVPressureCalibrator::FormatLine("SN;1", Record("0000000A"), k);
+  EXPECT_FALSE(OVPressureCalibrator::ParseLine(line)) << "a serial number with a ';' splits the line";
+  const std::string good = OVPressureCalibrator::FormatLine("SN1", Record("0000000A"), k);
+  const auto parsed = OVPressureCalibrator::ParseLine("  " + good + " ");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->serialNumber, "SN1");
+  EXPECT_EQ(OVPressureCalibrator::FormatLine(parsed->serialNumber, parsed->data, parsed->coefficients), good);
+
+  const std::string parts = R"({"Version":"1"};{})";
+  const std::vector<std::string> bad = {"", "SN1;{}", "SN1;{};{};{}", " ;" + parts, "SN1;[];{}",
+                                        "SN1;{};not json", R"(SN1;{"LoadedCurrent":"x"};{})"};
+  for (const std::string& line : bad) EXPECT_FALSE(OVPressureCalibrator::ParseLine(line)) << line;
+  EXPECT_TRUE(OVPressureCalibrator::ParseLine("SN1;" + parts));
+}
+
 TEST_F(PressureCalibratorTest, MissingFileIsCreatedEmptyAndNothingIsFetched) {
   SafeLog& log = log_;
   auto& calibrator = Make();

@@ -25,6 +25,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/player_prefs.h"
 #include "platform/tasks/clock.h"
+#include "support/log_recorder.h"
 #include "support/test_support.h"
 
 namespace recorder_test {
@@ -34,32 +35,7 @@ inline platform::Clock::UtcTimePoint StartTime() {
   return platform::Clock::UtcTimePoint(std::chrono::seconds(1773480413) + std::chrono::milliseconds(500));
 }
 
-class Logs {
- public:
-  Logs()
-      : id_(Ondavi::AddLogObserver([this](const Ondavi::LogEvent& e) {
-          std::lock_guard g(m_);
-          events_.push_back(e);
-        })) {}
-  ~Logs() { Ondavi::RemoveLogObserver(id_); }
-  int Count(const std::string& message) const {
-    std::lock_guard g(m_);
-    int n = 0;
-    for (const auto& e : events_) n += e.message == message;
-    return n;
-  }
-  std::string Context(const std::string& message) const {
-    std::lock_guard g(m_);
-    for (auto it = events_.rbegin(); it != events_.rend(); ++it)
-      if (it->message == message) return it->context;
-    return "";
-  }
-
- private:
-  mutable std::mutex m_;
-  std::vector<Ondavi::LogEvent> events_;
-  int id_;
-};
+using Logs = testing_support::LogRecorder;
 
 class RecorderTest : public ::testing::Test {
  protected:

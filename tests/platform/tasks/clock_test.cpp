@@ -132,6 +132,30 @@ TEST_F(ManualClockTest, SignalledWaitAndEndlessTimeout) {
   EXPECT_TRUE(Eventually([&] { return status == static_cast<int>(WaitStatus::Signalled); }));
 }
 
+TEST_F(ManualClockTest, ReadyWaitersAreThoseWhoseConditionHoldsAlready) {
+  std::mutex m;
+  std::condition_variable_any cv;
+  bool ready = false;
+  std::atomic<int> status{-1};
+  std::jthread waiter([&](std::stop_token st) {
+    std::unique_lock lock(m);
+    status = static_cast<int>(clock_->WaitFor(lock, cv, 1h, st, [&] { return ready; }));
+  });
+  ASSERT_TRUE(WaitersExactly(1));
+  EXPECT_EQ(clock_->ReadyWaiters(), 0);
+  {
+    std::lock_guard g(m);
+    ready = true;  // not notified: the waiter has not seen it
+  }
+  // About to go on, or (after a spurious wake-up) gone.
+  int ready_waiters = clock_->ReadyWaiters();
+  EXPECT_TRUE(ready_waiters == 1 || status == static_cast<int>(WaitStatus::Signalled)) << ready_waiters;
+  cv.notify_all();
+  EXPECT_TRUE(Eventually([&] { return status == static_cast<int>(WaitStatus::Signalled); }));
+  EXPECT_TRUE(WaitersExactly(0));
+  EXPECT_EQ(clock_->ReadyWaiters(), 0);
+}
+
 TEST_F(ManualClockTest, ThrowingPredicateLeavesNoWaiterBehind) {
   std::mutex m;
   std::condition_variable_any cv;

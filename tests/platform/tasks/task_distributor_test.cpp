@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -142,6 +143,35 @@ TEST_F(TaskDistributorTest, JoinFromInsideTheTaskDoesNotWait) {
   handed_over.Set();
   EXPECT_TRUE(task.Join(1s));
   EXPECT_EQ(joined, 0);
+}
+
+TEST_F(TaskDistributorTest, OnlyTasksThatAreNotWaitingAreBusy) {
+  std::atomic<bool> go{false};
+  auto task = TaskDistributor::Dispatch("Sleeper", 0, [&](std::stop_token) {
+    while (!go) std::this_thread::yield();
+    TaskDistributor::Sleep(1h);
+    while (go) std::this_thread::yield();
+  });
+  EXPECT_EQ(TaskDistributor::Busy(), 1);  // from its start on, before its thread runs
+  go = true;
+  ASSERT_TRUE(WaitersExactly(1));
+  EXPECT_TRUE(Eventually([] { return TaskDistributor::Busy() == 0; }));
+  clock_->Advance(1h);
+  EXPECT_TRUE(WaitersExactly(0));
+  EXPECT_EQ(TaskDistributor::Busy(), 1);
+  go = false;
+  ASSERT_TRUE(Eventually([&] { return task.HasEnded(); }));
+  EXPECT_EQ(TaskDistributor::Busy(), 0);
+  TaskDistributor::BlockedScope outside_any_task;
+  EXPECT_EQ(TaskDistributor::Busy(), 0);
+
+  // Asleep in the kernel on a mutex that somebody else holds: not about to act.
+  std::mutex m;
+  std::unique_lock held(m);
+  auto blocked = TaskDistributor::Dispatch("Blocked", 0, [&](std::stop_token) { std::lock_guard g(m); });
+  EXPECT_TRUE(Eventually([] { return TaskDistributor::Busy() == 0; }));
+  held.unlock();
+  EXPECT_TRUE(Eventually([&] { return blocked.HasEnded(); }));
 }
 
 TEST(TaskHandleTest, EmptyHandleIsHarmless) {
