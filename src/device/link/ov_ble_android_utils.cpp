@@ -2,6 +2,8 @@
 
 #include <condition_variable>
 #include <exception>
+#include <mutex>
+#include <vector>
 
 #include "device/core/ov_log.h"
 #include "device/core/ov_settings.h"
@@ -75,11 +77,17 @@ OVAndroidUtils* OVAndroidUtils::Initialise() {
 }
 
 void OVAndroidUtils::ResetForTesting() {
-  // The instance stays allocated: callers may still hold it.
+  // The instance stays allocated, and reachable from here: callers may still hold it.
+  static auto* retiredMutex = new std::mutex;
+  static auto* retired = new std::vector<OVAndroidUtils*>;
   OVAndroidUtils* instance = androidUtils.exchange(nullptr);
   if (instance) {
-    std::lock_guard g(instance->m_);
-    instance->pluginClass.reset();
+    {
+      std::lock_guard g(instance->m_);
+      instance->pluginClass.reset();
+    }
+    std::lock_guard g(*retiredMutex);
+    retired->push_back(instance);
   }
 }
 

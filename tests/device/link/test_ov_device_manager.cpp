@@ -171,6 +171,12 @@ class OfflineSessionsTest : public OVDeviceManagerTest {
     device->Services.Set(OVDevice::ServiceAPIKey, api);
     device->AreOfflineSessionsAvailable = true;
   }
+  void TearDown() override {
+    // The fake keeps the read's callback, which holds the device that holds the fake.
+    if (api) api->read = nullptr;
+    if (device) device->Services.Clear();
+    OVDeviceManagerTest::TearDown();
+  }
   static OfflineBrushingSession ClockSession() {
     OfflineBrushingSession s;
     s.timeIsSinceBoot = false;

@@ -93,7 +93,9 @@ TEST_F(ManualClockTest, NoLostWakeUpsUnderContention) {
       std::this_thread::yield();
     }
   });
-  EXPECT_TRUE(Eventually([&] { return finished == kThreads; }, std::chrono::milliseconds(20000)));
+  // A lost wake-up hangs for good; the bound only has to outlast a machine that is starved
+  // of processors (ten spinning threads here, and other test programs beside them).
+  EXPECT_TRUE(Eventually([&] { return finished == kThreads; }, std::chrono::seconds(90)));
   done = true;
   driver.join();
   for (auto& t : threads) t.request_stop();

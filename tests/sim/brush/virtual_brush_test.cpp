@@ -308,10 +308,11 @@ TEST_F(BrushLinkTest, WritesCanBeWithheldOrDropTheLink) {
 
 TEST_F(BrushLinkTest, PluggedApiHandlerAnswersAfterTheConfirmation) {
   auto brush = Add(MakeBrush(DeviceModel::PulsarTwo, "", clock));
-  brush->SetApiWriteHandler([brush](const Bytes& request) {
+  // A raw pointer: the brush owns its handler, and outlives it.
+  brush->SetApiWriteHandler([raw = brush.get()](const Bytes& request) {
     Bytes answer = request;
     answer.push_back(0xA5);
-    brush->NotifyApi(answer);
+    raw->NotifyApi(answer);
     return platform::ble::GattStatus::Ok;
   });
   auto address = brush->Address();
