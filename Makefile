@@ -19,11 +19,25 @@ run: build
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
 
+# The whole suite under AddressSanitizer + UndefinedBehaviorSanitizer: a finding (a leak
+# included) fails the test it happens in.
 asan:
-	@$(MAKE) --no-print-directory test PRESET=asan
+	@$(MAKE) --no-print-directory build PRESET=asan
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --preset asan -j $(JOBS)
+
+# The test programs that run threads, under ThreadSanitizer; the first report fails the test.
+TSAN_TESTS := test_platform_tasks test_platform_engine test_platform_http test_platform_ble \
+  test_device_core test_device_backend test_device_link test_device_protocol test_device_sensing \
+  test_device_input test_device_firmware test_sim_brush test_sim_backend test_roads
+TSAN_SUPPRESSIONS := $(CURDIR)/tests/tsan.supp
+TSAN_OPTIONS_CI := halt_on_error=1 second_deadlock_stack=1$(if $(wildcard $(TSAN_SUPPRESSIONS)), suppressions=$(TSAN_SUPPRESSIONS))
+empty :=
+space := $(empty) $(empty)
 
 tsan:
-	@$(MAKE) --no-print-directory test PRESET=tsan
+	@$(MAKE) --no-print-directory build PRESET=tsan
+	@TSAN_OPTIONS="$(TSAN_OPTIONS_CI)" ctest --preset tsan -j $(JOBS) -R '^($(subst $(space),|,$(strip $(TSAN_TESTS))))$$'
 
 bench: deps
 	@cmake --preset bench >/dev/null
