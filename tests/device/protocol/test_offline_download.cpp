@@ -91,8 +91,10 @@ class OfflineDownload : public ApiRoad {
         fast, forceAll);
     // The link in virtual time; the session files are written in real time.
     auto finished = [&] { return calls->load() > 0 && !api->OfflineDataReadRunning(); };
+    // Bounded in virtual time and in rounds, so a road whose virtual time cannot move fails
+    // instead of spinning.
     auto began = clock->Now();
-    while (!finished() && clock->Now() - began < std::chrono::seconds(600))
+    for (int round = 0; round < 2000 && !finished() && clock->Now() - began < std::chrono::seconds(600); ++round)
       if (!RunUntil(finished, 600)) testing_support::Eventually(finished, std::chrono::milliseconds(20));
     EXPECT_TRUE(finished()) << logs.Dump();
     result->calls = calls->load();
