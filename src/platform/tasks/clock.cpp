@@ -157,6 +157,7 @@ struct ManualClock::Impl {
     TimePoint deadline;
     std::uint64_t* kicks;  // guarded by *mutex; bumped by Advance
     const std::function<bool()>* pred;
+    const std::stop_token* stop;  // a stop request wakes the waiter: it is about to go on
     int pins = 0;  // ReadyWaiters is looking at it: it stays registered until unpinned
   };
   std::condition_variable unpinned;  // with m
@@ -209,12 +210,14 @@ int ManualClock::ReadyWaiters() const {
     bool due;
   };
   std::vector<Look> looks;
+  // A waiter woken by a stop request still looks blocked until its thread runs; counting it
+  // keeps a driver from moving time on before the stopped task has left.
   {
     std::lock_guard g(impl_->m);
     TimePoint now(impl_->mono);
     for (auto& [id, w] : impl_->waiters) {
       ++w.pins;
-      looks.push_back({id, w.mutex, w.pred, w.deadline <= now});
+      looks.push_back({id, w.mutex, w.pred, w.deadline <= now || w.stop->stop_requested()});
     }
   }
   int ready = 0;
@@ -253,7 +256,7 @@ WaitStatus ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condi
   {
     std::lock_guard g(impl_->m);
     id = impl_->next_id++;
-    impl_->waiters.emplace(id, Impl::Waiter{lock.mutex(), &cv, deadline, &kicks, &pred});
+    impl_->waiters.emplace(id, Impl::Waiter{lock.mutex(), &cv, deadline, &kicks, &pred, &st});
   }
   // Unregisters on every way out, a throwing pred included: Advance and ReadyWaiters must
   // never touch the stack of a waiter that has left. ReadyWaiters only try-locks the mutex

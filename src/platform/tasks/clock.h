@@ -103,7 +103,7 @@ class ManualClock final : public Clock {
   bool NextDeadline(TimePoint* out) const;
   // Number of current waiters that are about to go on rather than waiting: their condition
   // holds already (a notification that their thread has not been scheduled for yet), their
-  // deadline has passed, or their mutex is taken (somebody works on what they wait for).
+  // deadline has passed or their stop was requested, or their mutex is taken (somebody works on what they wait for).
   // Evaluates the waiters' conditions under their mutexes on the calling thread; never call
   // it while holding a mutex that a waiter of this clock waits with.
   int ReadyWaiters() const;

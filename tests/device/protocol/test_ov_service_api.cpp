@@ -94,6 +94,8 @@ TEST_F(ApiRoad, ShortCalibrationAnswerGivesNoData) {
 
 // An answer that comes after its read gave up is never taken for a later command: the next
 // write clears the slot, and an answer that lands inside another exchange does not echo it.
+// Whether the stopped read task of the first exchange swallows the late answer before it
+// leaves is a matter of thread timing; either way the second read never reports 23's value.
 TEST_F(ApiRoad, LateAnswerNeverPassesForAnotherCommand) {
   Connect(DeviceModel::Pulsar);
   responder->SetParameter(46, 93);
@@ -107,8 +109,11 @@ TEST_F(ApiRoad, LateAnswerNeverPassesForAnotherCommand) {
     e46 = raw.ReadParameter(46, v46);  // its own answer is late too: sees 23 first, not its echo
   });
   EXPECT_EQ(e23, Err::IsNotOk);
-  EXPECT_EQ(e46, Err::IsNotOk);
-  EXPECT_EQ(v46, 0);
+  if (e46 == Err::Ok) {
+    EXPECT_EQ(v46, 93);  // its own answer
+  } else {
+    EXPECT_EQ(v46, 0);
+  }
   Err err = Err::IsNotOk;
   EXPECT_EQ(OnWorker([&] { return api->ReadParameter(46, err).Value(); }), 93);
 }
