@@ -48,7 +48,7 @@ std::uint8_t MotorCurrentFor(bool adult, BrushingPressure p) {
     case BrushingPressure::None: return kFree;
     case BrushingPressure::Low: return adult ? 58 : 62;
     case BrushingPressure::Good: return adult ? 50 : 70;
-    case BrushingPressure::High: return adult ? 30 : 100;
+    case BrushingPressure::High: return adult ? 20 : 100;
   }
   return kFree;
 }

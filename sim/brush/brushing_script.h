@@ -35,7 +35,7 @@
 //
 // Pressure (motor brushes; the app's classes depend on each brush's calibration, so these are
 // rough): motor current byte 9 free-running 60; pressing raises it on Pulsar and PulsarTwo
-// (Low 62, Good 70, High 100) and lowers it on the adult brushes (Low 58, Good 50, High 30);
+// (Low 62, Good 70, High 100) and lowers it on the adult brushes (Low 58, Good 50, High 20);
 // force estimate byte 11 None 0, Low 2, Good 5, High 12; motor power 80 while running, and
 // current and power 0 while the motor is off. A segment may set each byte itself.
 

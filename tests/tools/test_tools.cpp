@@ -279,6 +279,9 @@ TEST_F(ToolTest, RunPlaysTheDefaultRoadAndUploadsEverything) {
     EXPECT_NEAR(j["secondsPerSide"][side].get<double>(), 30.0, 2.0) << side;
   }
   EXPECT_GT(j["speedSeconds"]["Good"].get<double>(), 110.0);
+  // The default road presses too hard for the last 5 s of the upper side.
+  EXPECT_NEAR(j["pressureSeconds"]["High"].get<double>(), 5.0, 1.0);
+  EXPECT_GT(j["pressureSeconds"]["Good"].get<double>(), 110.0);
   EXPECT_EQ(j["offlineSessionsStored"], 2);
   EXPECT_EQ(j["filesWritten"]["sensorsData"], 1);
   EXPECT_EQ(j["filesWritten"]["PressureData"], 1);

@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "device/core/ov_core.h"
@@ -99,6 +100,18 @@ struct OVBackend::DownloadRequest {
 
 // Instance state. Everything below `m` is guarded by it; `cv` is notified whenever
 // uploadInProgress or downloadInProgress falls.
+// The one upload or download task: whether one runs, its handle, and a generation that
+// Deinitialise and each new task move on, so a task of an earlier generation never marks
+// the current one ended. Guarded by the state mutex.
+struct OVBackend::TaskSlot {
+  platform::TaskHandle task;
+  bool active = false;
+  std::uint64_t generation = 0;
+  void EndIf(std::uint64_t g) {
+    if (generation == g) active = false;
+  }
+};
+
 struct OVBackend::State {
   std::shared_ptr<platform::Clock> clock;
   std::shared_ptr<http::HttpClient> http;
@@ -116,16 +129,12 @@ struct OVBackend::State {
   bool uploadPending = true;
   bool uploadInProgress = false;
   Result uploadResult = Result::ERROR;
-  platform::TaskHandle uploadTask;
-  bool uploadTaskActive = false;
-  std::uint64_t uploadGeneration = 0;
+  TaskSlot uploadSlot;
   std::uint64_t uploadRequestId = 0;  // the upload request in force; older completions are ignored
 
   bool downloadPending = false;
   bool downloadInProgress = false;
-  platform::TaskHandle downloadTask;
-  bool downloadTaskActive = false;
-  std::uint64_t downloadGeneration = 0;
+  TaskSlot downloadSlot;
   std::uint64_t downloadRequestId = 0;
   std::deque<std::shared_ptr<DownloadRequest>> downloadQueue;
 
@@ -327,8 +336,8 @@ OVBackend::~OVBackend() {
   {
     std::lock_guard g(s_->m);
     holders = {s_->networkCheckObject, s_->loginObject, s_->uploadObject, s_->downloadObject};
-    up = s_->uploadTask;
-    down = s_->downloadTask;
+    up = s_->uploadSlot.task;
+    down = s_->downloadSlot.task;
   }
   for (auto& h : holders)
     if (h) h->Abort();
@@ -363,14 +372,12 @@ void OVBackend::Deinitialise() {
   platform::TaskHandle up, down;
   {
     std::lock_guard g(s_->m);
-    up = std::move(s_->uploadTask);
-    down = std::move(s_->downloadTask);
-    s_->uploadTask = {};
-    s_->downloadTask = {};
-    s_->uploadTaskActive = false;
-    s_->downloadTaskActive = false;
-    ++s_->uploadGeneration;
-    ++s_->downloadGeneration;
+    for (TaskSlot* slot : {&s_->uploadSlot, &s_->downloadSlot}) {
+      slot->active = false;
+      ++slot->generation;
+    }
+    up = std::exchange(s_->uploadSlot.task, {});
+    down = std::exchange(s_->downloadSlot.task, {});
   }
   up.Abort();
   down.Abort();
@@ -534,45 +541,49 @@ bool OVBackend::WaitWhileRadioBusy(std::stop_token stop, platform::Clock::Durati
   return !stop.stop_requested();
 }
 
-void OVBackend::SpawnUploadTask() {
-  std::uint64_t generation;
+void OVBackend::SpawnTask(TaskSlot& slot, const char* name, const char* already, const char* trying,
+                          std::function<void(std::stop_token, std::uint64_t)> body) {
+  std::uint64_t generation = 0;
   {
     std::lock_guard g(s_->m);
-    if (s_->uploadTaskActive && !s_->uploadTask.StopRequested()) {
-      generation = 0;
-    } else {
-      generation = ++s_->uploadGeneration;
-      s_->uploadTaskActive = true;
+    if (!slot.active || slot.task.StopRequested()) {
+      generation = ++slot.generation;
+      slot.active = true;
     }
   }
   if (generation == 0) {
-    Log().Debug("Already uploading.");
+    Log().Debug(already);
     return;
   }
-  Log().Debug("Trying to upload.");
-  auto self = shared_from_this();
+  Log().Debug(trying);
   auto handle = platform::TaskDistributor::Dispatch(
-      "UploadTask", kTaskPriority, [self, generation](std::stop_token st) {
-        if (!self->WaitWhileRadioBusy(st, self->s_->timing.radioWaitBeforeTask)) {
-          std::lock_guard g(self->s_->m);
-          self->s_->uploadPending = true;
-          if (self->s_->uploadGeneration == generation) self->s_->uploadTaskActive = false;
-          return;
-        }
-        self->UploadTask(st, generation);
-      });
+      name, kTaskPriority, [body = std::move(body), generation](std::stop_token st) { body(st, generation); });
   bool current;
   {
     std::lock_guard g(s_->m);
-    current = s_->uploadGeneration == generation;
-    if (current) s_->uploadTask = handle;
+    current = slot.generation == generation;
+    if (current) slot.task = handle;
   }
   if (!current) handle.Abort();  // Deinitialise came first
 }
 
-void OVBackend::EndUploadTask(std::uint64_t generation) {
+void OVBackend::SpawnUploadTask() {
+  auto self = shared_from_this();
+  SpawnTask(s_->uploadSlot, "UploadTask", "Already uploading.", "Trying to upload.",
+            [self](std::stop_token st, std::uint64_t generation) {
+              if (!self->WaitWhileRadioBusy(st, self->s_->timing.radioWaitBeforeTask)) {
+                std::lock_guard g(self->s_->m);
+                self->s_->uploadPending = true;
+                self->s_->uploadSlot.EndIf(generation);
+                return;
+              }
+              self->UploadTask(st, generation);
+            });
+}
+
+void OVBackend::EndTask(TaskSlot& slot, std::uint64_t generation) {
   std::lock_guard g(s_->m);
-  if (s_->uploadGeneration == generation) s_->uploadTaskActive = false;
+  slot.EndIf(generation);
 }
 
 void OVBackend::UploadTask(std::stop_token stop, std::uint64_t generation) {
@@ -582,13 +593,13 @@ void OVBackend::UploadTask(std::stop_token stop, std::uint64_t generation) {
     std::lock_guard g(s.m);
     s.uploadPending = true;
     s.shouldSpawnTask = true;
-    if (s.uploadGeneration == generation) s.uploadTaskActive = false;
+    s.uploadSlot.EndIf(generation);
   };
   try {
     auto folders = RegisteredFolders();
     if (folders.empty()) {
       Log().Debug("Nothing to upload.");
-      EndUploadTask(generation);
+      EndTask(s_->uploadSlot, generation);
       return;
     }
     bool available;
@@ -600,14 +611,14 @@ void OVBackend::UploadTask(std::stop_token stop, std::uint64_t generation) {
     }
     if (!available) {
       Log().Debug("Network not available.");
-      EndUploadTask(generation);
+      EndTask(s_->uploadSlot, generation);
       return;
     }
     std::int64_t totalUploadSize = 0;
     for (const auto& folder : folders) totalUploadSize += OVLocalStore::GetDirectorySize(folder.first);
     if (totalUploadSize > MaxCellularUploadSize && reach != NetworkReachability::ViaLocalAreaNetwork) {
       Log().Warn(OV_CTX(totalUploadSize), "Upload too large for mobile upload.");
-      EndUploadTask(generation);
+      EndTask(s_->uploadSlot, generation);
       return;
     }
     bool expired;
@@ -617,7 +628,7 @@ void OVBackend::UploadTask(std::stop_token stop, std::uint64_t generation) {
       if (expired) {
         s.uploadPending = true;
         s.shouldLogin = true;
-        if (s.uploadGeneration == generation) s.uploadTaskActive = false;
+        s.uploadSlot.EndIf(generation);
       }
     }
     if (expired) {
@@ -649,7 +660,7 @@ void OVBackend::UploadTask(std::stop_token stop, std::uint64_t generation) {
         {
           std::unique_lock lock(s.m);
           auto status = s.clock->WaitUntil(lock, s.cv, t0 + s.timing.requestLimit, stop, [&s, generation] {
-            return !s.uploadInProgress || s.uploadGeneration != generation;
+            return !s.uploadInProgress || s.uploadSlot.generation != generation;
           });
           if (status == platform::WaitStatus::Aborted || stop.stop_requested()) {
             lock.unlock();
@@ -657,7 +668,7 @@ void OVBackend::UploadTask(std::stop_token stop, std::uint64_t generation) {
             again();
             return;
           }
-          if (s.uploadGeneration != generation) {
+          if (s.uploadSlot.generation != generation) {
             // A newer upload task has taken over (a failure ended this run early and the
             // log-in started another): the answer and the files are the new task's now.
             lock.unlock();
@@ -672,8 +683,7 @@ void OVBackend::UploadTask(std::stop_token stop, std::uint64_t generation) {
             return;
           }
           result = s.uploadResult;
-          if (result != Result::OK && result != Result::TOO_LARGE && s.uploadGeneration == generation)
-            s.uploadTaskActive = false;
+          if (result != Result::OK && result != Result::TOO_LARGE) s.uploadSlot.EndIf(generation);
         }
         if (result == Result::OK || result == Result::TOO_LARGE) {
           file->Delete();
@@ -684,10 +694,10 @@ void OVBackend::UploadTask(std::stop_token stop, std::uint64_t generation) {
       }
     }
     Log().Debug("Upload task finished.");
-    EndUploadTask(generation);
+    EndTask(s_->uploadSlot, generation);
   } catch (const std::exception& e) {
     Log().Error(e, "Upload task failed.");
-    EndUploadTask(generation);
+    EndTask(s_->uploadSlot, generation);
   }
 }
 
@@ -750,7 +760,7 @@ void OVBackend::Upload(const std::string& data, Endpoint endpoint) {
         st.uploadObject = nullptr;
         // A failure ends the task's run: it counts as ended from here, so the log-in that
         // follows can start a new task even before the worker has woken up.
-        if (result == Result::ERROR || result == Result::TOKEN_EXPIRED) st.uploadTaskActive = false;
+        if (result == Result::ERROR || result == Result::TOKEN_EXPIRED) st.uploadSlot.active = false;
       }
       st.cv.notify_all();
     });
@@ -818,37 +828,9 @@ void OVBackend::TryPressureCalibrationDownload(const std::string& ondaviId,
 }
 
 void OVBackend::SpawnDownloadTask() {
-  std::uint64_t generation;
-  {
-    std::lock_guard g(s_->m);
-    if (s_->downloadTaskActive && !s_->downloadTask.StopRequested()) {
-      generation = 0;
-    } else {
-      generation = ++s_->downloadGeneration;
-      s_->downloadTaskActive = true;
-    }
-  }
-  if (generation == 0) {
-    Log().Debug("Already downloading.");
-    return;
-  }
-  Log().Debug("Trying to download.");
   auto self = shared_from_this();
-  auto handle = platform::TaskDistributor::Dispatch(
-      "DownloadTask", kTaskPriority,
-      [self, generation](std::stop_token st) { self->DownloadTask(st, generation); });
-  bool current;
-  {
-    std::lock_guard g(s_->m);
-    current = s_->downloadGeneration == generation;
-    if (current) s_->downloadTask = handle;
-  }
-  if (!current) handle.Abort();  // Deinitialise came first
-}
-
-void OVBackend::EndDownloadTask(std::uint64_t generation) {
-  std::lock_guard g(s_->m);
-  if (s_->downloadGeneration == generation) s_->downloadTaskActive = false;
+  SpawnTask(s_->downloadSlot, "DownloadTask", "Already downloading.", "Trying to download.",
+            [self](std::stop_token st, std::uint64_t generation) { self->DownloadTask(st, generation); });
 }
 
 void OVBackend::DownloadTask(std::stop_token stop, std::uint64_t generation) {
@@ -856,7 +838,7 @@ void OVBackend::DownloadTask(std::stop_token stop, std::uint64_t generation) {
   {
     std::unique_lock lock(s.m);
     if (!s.networkAvailable) {
-      if (s.downloadGeneration == generation) s.downloadTaskActive = false;
+      s.downloadSlot.EndIf(generation);
       lock.unlock();
       Log().Debug("Network not available.");
       return;
@@ -864,7 +846,7 @@ void OVBackend::DownloadTask(std::stop_token stop, std::uint64_t generation) {
     if (s.tokenExpired) {
       s.downloadPending = true;
       s.shouldLogin = true;
-      if (s.downloadGeneration == generation) s.downloadTaskActive = false;
+      s.downloadSlot.EndIf(generation);
       lock.unlock();
       Log().Debug("Token expired.");
       return;
@@ -877,7 +859,7 @@ void OVBackend::DownloadTask(std::stop_token stop, std::uint64_t generation) {
     {
       std::lock_guard g(s.m);
       if (s.downloadQueue.empty()) {
-        if (s.downloadGeneration == generation) s.downloadTaskActive = false;
+        s.downloadSlot.EndIf(generation);
         return;
       }
       request = std::move(s.downloadQueue.front());
@@ -896,7 +878,7 @@ void OVBackend::DownloadTask(std::stop_token stop, std::uint64_t generation) {
     if (status == platform::WaitStatus::Aborted) {
       s.downloadPending = true;
       s.shouldSpawnTask = true;
-      if (s.downloadGeneration == generation) s.downloadTaskActive = false;
+      s.downloadSlot.EndIf(generation);
       lock.unlock();
       Log().Debug("Exiting download task, thread aborted.");
       return;

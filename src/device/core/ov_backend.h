@@ -162,10 +162,13 @@ class OVBackend : public std::enable_shared_from_this<OVBackend> {
  private:
   struct State;
   struct DownloadRequest;
+  struct TaskSlot;
 
   void StartNetworkTest();
   void Login();
   void CheckLoginLimit();
+  void SpawnTask(TaskSlot& slot, const char* name, const char* already, const char* trying,
+                 std::function<void(std::stop_token, std::uint64_t)> body);
   void SpawnUploadTask();
   void SpawnDownloadTask();
   void UploadTask(std::stop_token stop, std::uint64_t generation);
@@ -177,8 +180,7 @@ class OVBackend : public std::enable_shared_from_this<OVBackend> {
   void GetCalibrationData(const std::shared_ptr<DownloadRequest>& request, std::uint64_t id);
   void HandleDownloadError(const std::string& error, std::uint64_t id);
   void FinishDownload(std::uint64_t id);
-  void EndUploadTask(std::uint64_t generation);
-  void EndDownloadTask(std::uint64_t generation);
+  void EndTask(TaskSlot& slot, std::uint64_t generation);
   bool WaitWhileRadioBusy(std::stop_token stop, platform::Clock::Duration step);
 
   std::unique_ptr<State> s_;

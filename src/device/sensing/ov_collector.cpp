@@ -43,7 +43,7 @@ std::string SortableLocalNow() {
   year_month_day ymd{day};
   auto inDay = duration_cast<seconds>(local - day);
   long long s = inDay.count();
-  char buf[32];
+  char buf[64];  // room for any int the compiler cannot rule out
   std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02lld:%02lld:%02lld", static_cast<int>(ymd.year()),
                 static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), s / 3600,
                 (s % 3600) / 60, s % 60);

@@ -1,7 +1,7 @@
 // The bootloader service flashing the three virtual bootloaders over the virtual central:
 // whole flashings compared byte for byte, the retries of rows and blocks, the bounds of the
-// link waits, and the fault matrix (every step kind cut or left unanswered, then a second
-// attempt from the bootloader the brush stayed in).
+// link waits, and the fault matrix (every step kind cut, left unanswered, damaged or refused,
+// then a second attempt from the bootloader the brush stayed in).
 
 #include <gtest/gtest.h>
 
@@ -225,10 +225,11 @@ TEST_F(ServiceBootloaderTest, RetriesARowOrBlock) {
   }
 }
 
-// Each step kind of each protocol cut (link dropped) or left unanswered (an answered request
-// without its answer, a write-only request without its confirmation). The brush stays in its
-// bootloader and a second attempt flashes it; where the fault hits the request that restarts
-// the brush, the image was already verified.
+// Each step kind of each protocol cut (link dropped), left unanswered (an answered request
+// without its answer, a write-only request without its confirmation), answered with a damaged
+// answer and refused with the protocol's error status (a write error for write-only requests),
+// every time it is sent. The brush stays in its bootloader and a second attempt flashes it;
+// where the fault hits the request that restarts the brush, the image was already verified.
 TEST_F(ServiceBootloaderTest, FaultMatrix) {
   struct Step {
     DeviceModel model;
@@ -248,25 +249,36 @@ TEST_F(ServiceBootloaderTest, FaultMatrix) {
       {DeviceModel::OrbitPro, 0xF2, true, false},  {DeviceModel::OrbitPro, 0xF4, false, false},
       {DeviceModel::OrbitPro, 0xFC, true, true},
   };
+  enum class Fault { Cut, Unanswered, Corrupt, Refused };
+  const char* const faultNames[] = {"cut", "unanswered", "corrupt", "refused"};
   int cases = 0;
   for (const auto& step : steps) {
-    for (bool cut : {true, false}) {
+    for (Fault fault : {Fault::Cut, Fault::Unanswered, Fault::Corrupt, Fault::Refused}) {
+      if (fault == Fault::Corrupt && step.writeOnly) continue;  // no answer to damage
       char name[64];
       std::snprintf(name, sizeof name, "model %d code 0x%02X %s", static_cast<int>(step.model), step.code,
-                    cut ? "cut" : "unanswered");
+                    faultNames[static_cast<int>(fault)]);
       SCOPED_TRACE(name);
       ++cases;
       Brush(step.model, 2);
-      const Kind kind = cut ? Kind::DropLink : step.writeOnly ? Kind::NoConfirmation : Kind::NoAnswer;
+      Kind kind = Kind::DropLink;
+      switch (fault) {
+        case Fault::Cut: kind = Kind::DropLink; break;
+        case Fault::Unanswered: kind = step.writeOnly ? Kind::NoConfirmation : Kind::NoAnswer; break;
+        case Fault::Corrupt: kind = Kind::CorruptAnswer; break;
+        case Fault::Refused: kind = Kind::ErrorStatus; break;
+      }
       bootloader->InjectFault({kind, step.code, 0, -1});
       const Err first = Flash();
       if (step.restart) {
-        // Only the restart request was lost (cut) or not confirmed (the brush did restart).
+        // The image is written and verified; the restart request's outcome is not looked at
+        // (a brush that restarts at once often fails the write). Lost (cut) or refused, the
+        // brush stays in its bootloader; unconfirmed, it did restart.
         EXPECT_EQ(first, Err::OK) << logs.Dump();
-        EXPECT_EQ(brush->InBootloader(), cut);
-      } else if (step.code == 0x31 && !cut) {
-        // The verification answer never came: the update fails, although the brush, whose
-        // image passes its own check, starts it when told to leave the bootloader.
+        EXPECT_EQ(brush->InBootloader(), fault == Fault::Cut || fault == Fault::Refused);
+      } else if (step.code == 0x31 && fault != Fault::Cut) {
+        // No good verification answer: the update fails, although the brush, whose image
+        // passes its own check, starts it when told to leave the bootloader.
         EXPECT_EQ(first, Err::IsNotOk);
         EXPECT_FALSE(brush->InBootloader());
       } else {
@@ -283,7 +295,8 @@ TEST_F(ServiceBootloaderTest, FaultMatrix) {
       Forget();
     }
   }
-  std::printf("[ fault matrix ] %d cases: %zu step kinds x {cut, unanswered}\n", cases, std::size(steps));
+  std::printf("[ fault matrix ] %d cases: %zu step kinds x {cut, unanswered, corrupt, refused}\n", cases,
+              std::size(steps));
 }
 
 TEST_F(ServiceBootloaderTest, RefusesImagesThatAreNotWholeRows) {
