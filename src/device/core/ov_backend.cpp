@@ -932,54 +932,51 @@ void OVBackend::HandleDownloadError(const std::string& error, std::uint64_t id) 
   FinishDownload(id);
 }
 
-namespace {
-// Sends one download GET with the bearer token and records its holder.
-template <class OnDone>
-http::RequestPtr SendDownload(http::HttpClient& client, std::string url, std::string bearer, OnDone on_done) {
+// Sends one download GET with the bearer token and records its holder while the download is
+// the one in force. A failed answer goes to HandleDownloadError; a good one to onSucceeded.
+void OVBackend::SendDownload(std::string url, std::uint64_t id,
+                             std::function<void(OVBackend&, const http::Response&)> onSucceeded) {
+  std::string bearer;
+  {
+    std::lock_guard g(s_->m);
+    bearer = s_->BearerLocked();
+  }
   auto request = http::Request::Get(std::move(url)).WithHeader("Authorization", std::move(bearer));
-  return client.Send(std::move(request), std::move(on_done));
+  std::weak_ptr<OVBackend> weak = weak_from_this();
+  auto handle = s_->http->Send(std::move(request), [weak, id, onSucceeded = std::move(onSucceeded)](
+                                                       const http::Response& r) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (!r.Succeeded()) {
+      self->HandleDownloadError(FailureText(r), id);
+      return;
+    }
+    onSucceeded(*self, r);
+  });
+  std::lock_guard g(s_->m);
+  if (s_->downloadRequestId == id && s_->downloadInProgress) s_->downloadObject = handle;
 }
-}  // namespace
 
 void OVBackend::GetLatestFirmware(const std::shared_ptr<DownloadRequest>& request, std::uint64_t id) {
   Log().Debug("Retrieving latest firmware.");
   std::string url = http::WithQuery(
       GetFullURL(FirmwareEndpoint()),
       {{"hw", request->hardwareVersion}, {"sw", request->softwareVersion}, {"fw", request->firmwareVersion}});
-  std::string bearer;
-  {
-    std::lock_guard g(s_->m);
-    bearer = s_->BearerLocked();
-  }
-  std::weak_ptr<OVBackend> weak = weak_from_this();
-  auto handle = SendDownload(
-      *s_->http, std::move(url), std::move(bearer), [weak, request, id](const http::Response& r) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (!r.Succeeded()) {
-          self->HandleDownloadError(FailureText(r), id);
-          return;
-        }
-        auto disposition = r.headers.Get("Content-Disposition");
-        if (!disposition) {
-          self->HandleDownloadError("Firmware answer without Content-Disposition.", id);
-          return;
-        }
-        auto filename = FilenameFromContentDisposition(*disposition);
-        if (!filename) {
-          self->HandleDownloadError("Firmware answer without a usable file name.", id);
-          return;
-        }
-        Log().Debug(LogContext().Add("Length", r.body.size()), "GET success.");
-        self->FinishDownload(id);
-        if (request->onFirmwareDownload) {
-          auto callback = std::move(request->onFirmwareDownload);
-          request->onFirmwareDownload = nullptr;
-          callback(*filename, r.body);
-        }
-      });
-  std::lock_guard g(s_->m);
-  if (s_->downloadRequestId == id && s_->downloadInProgress) s_->downloadObject = handle;
+  SendDownload(std::move(url), id, [request, id](OVBackend& self, const http::Response& r) {
+    auto disposition = r.headers.Get("Content-Disposition");
+    if (!disposition) {
+      self.HandleDownloadError("Firmware answer without Content-Disposition.", id);
+      return;
+    }
+    auto filename = FilenameFromContentDisposition(*disposition);
+    if (!filename) {
+      self.HandleDownloadError("Firmware answer without a usable file name.", id);
+      return;
+    }
+    Log().Debug(LogContext().Add("Length", r.body.size()), "GET success.");
+    self.FinishDownload(id);
+    if (auto callback = std::exchange(request->onFirmwareDownload, nullptr)) callback(*filename, r.body);
+  });
 }
 
 void OVBackend::GetCalibrationData(const std::shared_ptr<DownloadRequest>& request, std::uint64_t id) {
@@ -992,31 +989,12 @@ void OVBackend::GetCalibrationData(const std::shared_ptr<DownloadRequest>& reque
                                                                 {"ondavi-id", ondaviId},
                                                                 {"cb-version", calibrationVersion},
                                                                 {"user_id", OVCore::AccountID()}});
-  std::string bearer;
-  {
-    std::lock_guard g(s_->m);
-    bearer = s_->BearerLocked();
-  }
-  std::weak_ptr<OVBackend> weak = weak_from_this();
-  auto handle = SendDownload(
-      *s_->http, std::move(url), std::move(bearer), [weak, request, id](const http::Response& r) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (!r.Succeeded()) {
-          self->HandleDownloadError(FailureText(r), id);
-          return;
-        }
-        std::string text = r.Text();
-        Log().Debug(LogContext().Add("Length", platform::text::Utf16Length(text)), "GET success.");
-        self->FinishDownload(id);
-        if (request->onCalibrationDownload) {
-          auto callback = std::move(request->onCalibrationDownload);
-          request->onCalibrationDownload = nullptr;
-          callback(text);
-        }
-      });
-  std::lock_guard g(s_->m);
-  if (s_->downloadRequestId == id && s_->downloadInProgress) s_->downloadObject = handle;
+  SendDownload(std::move(url), id, [request, id](OVBackend& self, const http::Response& r) {
+    std::string text = r.Text();
+    Log().Debug(LogContext().Add("Length", platform::text::Utf16Length(text)), "GET success.");
+    self.FinishDownload(id);
+    if (auto callback = std::exchange(request->onCalibrationDownload, nullptr)) callback(text);
+  });
 }
 
 }  // namespace Ondavi

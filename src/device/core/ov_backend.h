@@ -32,6 +32,7 @@
 
 namespace platform::http {
 class HttpClient;
+struct Response;
 }
 
 namespace Ondavi {
@@ -176,6 +177,8 @@ class OVBackend : public std::enable_shared_from_this<OVBackend> {
   void Upload(const std::string& data, Endpoint endpoint);
   void CancelUpload();
   void StartDownload(const std::shared_ptr<DownloadRequest>& request, std::uint64_t id);
+  void SendDownload(std::string url, std::uint64_t id,
+                    std::function<void(OVBackend&, const platform::http::Response&)> onSucceeded);
   void GetLatestFirmware(const std::shared_ptr<DownloadRequest>& request, std::uint64_t id);
   void GetCalibrationData(const std::shared_ptr<DownloadRequest>& request, std::uint64_t id);
   void HandleDownloadError(const std::string& error, std::uint64_t id);

@@ -83,7 +83,11 @@ void OVDeviceModelManager::OnConnected2017(const DevicePtr& device, std::any& ex
 }
 
 void OVDeviceModelManager::OnConnectedElectric(const DevicePtr& device, std::any& extraData) {
-  device->Peripherals.Motor = std::make_shared<OVMotor>();
+  // The object stays once made: tasks of the earlier connection may still read it.
+  if (device->Peripherals.Motor)
+    device->Peripherals.Motor->Reset();
+  else
+    device->Peripherals.Motor = std::make_shared<OVMotor>();
   AddFeatures(*device, kFeaturesElectric);
   OnConnected2017(device, extraData);
   Defaults::MotorPowerSensitiveMode = Defaults::MotorPowerSensitiveModeElectric;

@@ -35,8 +35,8 @@ class OVPeripherals {
   OVPressure PressureSensor;
   OVLeds Leds;
   OVSpeed SpeedSensor;
-  // Absent on the clip-on models; the model handler creates a new one at each connection
-  // of an electric brush.
+  // Absent on the clip-on models; the model handler makes one at the first connection of an
+  // electric brush and resets it at each later one (the pointer never changes once set).
   std::shared_ptr<OVMotor> Motor;
   OVDevice& device;
 };
