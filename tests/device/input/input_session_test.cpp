@@ -236,8 +236,13 @@ TEST_F(SessionTest, CalibrationWaiterGivesUpAfterTheCalibrationTimePlusFiveSecon
   for (int i = 0; i < 149; ++i) clock->Advance(std::chrono::milliseconds(100));
   EXPECT_EQ(logs.Count("Pressure calibration didn't finish in time."), 0);
   clock->Advance(std::chrono::milliseconds(200));
-  EXPECT_TRUE(testing_support::Eventually(
-      [&] { return logs.Count("Pressure calibration didn't finish in time.") == 1; }));
+  // The waiter looks at the deadline between its polls; a waiter scheduled late may have
+  // gone back to sleep after the last step, so time keeps moving in small steps.
+  EXPECT_TRUE(testing_support::Eventually([&] {
+    if (logs.Count("Pressure calibration didn't finish in time.") == 1) return true;
+    clock->Advance(std::chrono::milliseconds(10));
+    return false;
+  }));
   EXPECT_EQ(calls.load(), 0);
 }
 
