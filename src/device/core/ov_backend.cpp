@@ -98,8 +98,6 @@ struct OVBackend::DownloadRequest {
   CalibrationCallback onCalibrationDownload;
 };
 
-// Instance state. Everything below `m` is guarded by it; `cv` is notified whenever
-// uploadInProgress or downloadInProgress falls.
 // The one upload or download task: whether one runs, its handle, and a generation that
 // Deinitialise and each new task move on, so a task of an earlier generation never marks
 // the current one ended. Guarded by the state mutex.
@@ -112,6 +110,8 @@ struct OVBackend::TaskSlot {
   }
 };
 
+// Instance state. Everything below `m` is guarded by it; `cv` is notified whenever
+// uploadInProgress or downloadInProgress falls.
 struct OVBackend::State {
   std::shared_ptr<platform::Clock> clock;
   std::shared_ptr<http::HttpClient> http;

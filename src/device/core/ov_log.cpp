@@ -165,10 +165,8 @@ std::string logdetail::CleanCallsite(std::string_view fn) {
   return out;
 }
 
-std::string logdetail::TimestampNow() {
+std::string logdetail::RoundTripLocalText(platform::Clock::UtcTimePoint utc) {
   using namespace std::chrono;
-  auto& clock = platform::Clock::Default();
-  auto utc = clock.UtcNow();
   std::int64_t offset = platform::Clock::LocalOffsetSeconds(utc);
   auto local = utc + seconds(offset);
   auto day = floor<days>(local);
@@ -188,6 +186,8 @@ std::string logdetail::TimestampNow() {
                 static_cast<long long>(off / 3600), static_cast<long long>((off % 3600) / 60));
   return buf;
 }
+
+std::string logdetail::TimestampNow() { return RoundTripLocalText(platform::Clock::Default().UtcNow()); }
 
 namespace {
 // Cleaned names of code addresses, "" for frames that are not the caller's or have no name.

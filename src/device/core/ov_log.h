@@ -28,6 +28,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/tasks/clock.h"
+
 namespace Ondavi {
 
 enum class LogLevel : int { Trace = 0, Debug = 1, Info = 2, Warn = 3, Error = 4, Fatal = 5, Off = 6 };
@@ -243,7 +245,10 @@ struct LogEvent {
 namespace logdetail {
 // "Ondavi::OVCore::Initialise(...)::<lambda()>" -> "OVCore.Initialise".
 std::string CleanCallsite(std::string_view function_name);
-// Local time of now on the platform clock in the Timestamp form.
+// A UTC instant as local time in the round-trip form with 100 ns ticks and the offset,
+// "2026-01-01T01:00:00.0000000+01:00".
+std::string RoundTripLocalText(platform::Clock::UtcTimePoint utc);
+// Local time of now on the platform clock in that form.
 std::string TimestampNow();
 }  // namespace logdetail
 

@@ -82,24 +82,7 @@ const char* PressureKey(BrushingPressure pressure) {
 }  // namespace
 
 std::string OVDeviceManager::RoundTripLocalText(platform::Clock::UtcTimePoint utc) {
-  using namespace std::chrono;
-  std::int64_t offset = platform::Clock::LocalOffsetSeconds(utc);
-  auto local = utc + seconds(offset);
-  auto day = floor<days>(local);
-  year_month_day ymd{day};
-  auto inDay = local - day;
-  auto h = duration_cast<hours>(inDay);
-  auto m = duration_cast<minutes>(inDay - h);
-  auto s = duration_cast<seconds>(inDay - h - m);
-  auto ticks = duration_cast<nanoseconds>(inDay - h - m - s).count() / 100;
-  char sign = offset < 0 ? '-' : '+';
-  std::int64_t off = offset < 0 ? -offset : offset;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%07lld%c%02lld:%02lld", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), static_cast<int>(h.count()),
-                static_cast<int>(m.count()), static_cast<int>(s.count()), static_cast<long long>(ticks), sign,
-                static_cast<long long>(off / 3600), static_cast<long long>((off % 3600) / 60));
-  return buf;
+  return logdetail::RoundTripLocalText(utc);
 }
 
 std::string OVDeviceManager::OfflineSessionJson(const OVDevice& device, const OfflineBrushingSession& session) {
