@@ -229,6 +229,28 @@ void Registry::DoLoad(int index, LoadSceneMode mode) {
   }
 }
 
+void Registry::RunHooks(FrameStage stage) {
+  if (hooks.empty()) return;
+  std::vector<int> ids;
+  for (auto& h : hooks)
+    if (h.stage == stage) ids.push_back(h.id);
+  for (int id : ids) {
+    // A hook may add or remove hooks: look each one up again right before its call.
+    auto it = std::find_if(hooks.begin(), hooks.end(), [id](const FrameHook& h) { return h.id == id; });
+    if (it == hooks.end() || !it->fn) continue;
+    auto fn = it->fn;  // the hook may remove itself while it runs
+    ++busy;
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      spdlog::error("A frame hook failed: {}", e.what());
+    } catch (...) {
+      spdlog::error("A frame hook failed.");
+    }
+    --busy;
+  }
+}
+
 template <class F>
 void Registry::Broadcast(const char* what, F&& f) {
   std::vector<ObjectRef<Component>> snapshot = components;
@@ -278,6 +300,14 @@ Engine::~Engine() {
   r.Compact();
   r.tasks.clear();
   r.owned.clear();
+  r.hooks.clear();
+  while (!r.services.empty()) {
+    // A service's destructor may still look other services up: drop the newest first.
+    auto last = std::move(r.services.back().second);
+    r.services.pop_back();
+    last.reset();
+  }
+  r.hooks.clear();
   PlayerPrefs::Save();
   MainThreadDispatcher::Destroy();
   g_current.store(nullptr, std::memory_order_release);
@@ -344,8 +374,10 @@ void Engine::Tick(double unscaled_dt) {
     }
   }
 
-  // 4. Start and Update, then LateUpdate, of the components present at this point.
+  // 4. Start and Update, then LateUpdate, of the components present at this point; the
+  // frame hooks around them.
   r.phase = detail::kUpdate;
+  r.RunHooks(FrameStage::BeforeUpdate);
   auto eligible = [](Component* c) {
     return c && c->awoken_ && c->enabled_ && !c->DestroyPending() && c->gameObject()->ActiveInHierarchy();
   };
@@ -360,10 +392,12 @@ void Engine::Tick(double unscaled_dt) {
     }
     r.Guard("Update", c, [&] { detail::Registry::CallUpdate(c); });
   }
+  r.RunHooks(FrameStage::AfterUpdate);
   for (size_t i = 0; i < count && i < r.components.size(); ++i) {
     Component* c = r.components[i].Get();
     if (eligible(c) && c->started_) r.Guard("LateUpdate", c, [&] { detail::Registry::CallLateUpdate(c); });
   }
+  r.RunHooks(FrameStage::AfterLateUpdate);
 
   // 5, 6. Coroutine steps.
   r.phase = detail::kCoroutines;
@@ -615,6 +649,28 @@ void Engine::DontDestroyOnLoad(Object* object) {
 int Engine::RunningCoroutines() const {
   return static_cast<int>(
       std::count_if(r_->tasks.begin(), r_->tasks.end(), [](auto& t) { return !t->finished; }));
+}
+
+int Engine::AddFrameHook(FrameStage stage, std::function<void()> fn) {
+  r_->CheckMain("Engine.AddFrameHook");
+  int id = r_->next_hook_id++;
+  r_->hooks.push_back({id, stage, std::move(fn)});
+  return id;
+}
+
+void Engine::RemoveFrameHook(int id) {
+  std::erase_if(r_->hooks, [id](const detail::Registry::FrameHook& h) { return h.id == id; });
+}
+
+void* Engine::FindService(std::type_index type) const {
+  for (auto& [t, p] : r_->services)
+    if (t == type) return p.get();
+  return nullptr;
+}
+
+void Engine::AddService(std::type_index type, std::shared_ptr<void> service) {
+  r_->CheckMain("Engine.Service");
+  r_->services.emplace_back(type, std::move(service));
 }
 
 // ---- Facades --------------------------------------------------------------------------

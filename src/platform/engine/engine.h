@@ -14,6 +14,13 @@
 //   7. deferred destroys; then a scene load requested during this frame
 // Components added during a frame get their first Start/Update in the next frame.
 //
+// Frame hooks let services of other folders (touch input, tweens, animators, audio) step
+// inside the frame without a scene object of their own: BeforeUpdate hooks run between
+// steps 3 and 4, AfterUpdate hooks between Update and LateUpdate, AfterLateUpdate hooks
+// right after LateUpdate, each stage in the order the hooks were added. Such a service is
+// usually an engine service (Service<T>()): one object per engine, made on first request
+// and destroyed with the engine after its scene objects.
+//
 // Focus, pause and quit are delivered at once when set on the main thread (queued to the
 // next frame when set from another thread). Quit also saves the preferences and ends Run().
 
@@ -23,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "platform/engine/object.h"
@@ -59,6 +67,8 @@ class AsyncOperation {
   bool done_ = false;
   std::vector<std::function<void(AsyncOperation&)>> completed_;
 };
+
+enum class FrameStage { BeforeUpdate = 0, AfterUpdate = 1, AfterLateUpdate = 2 };
 
 class Engine {
  public:
@@ -149,6 +159,29 @@ class Engine {
   // Number of live coroutine tasks (for tests and diagnostics).
   int RunningCoroutines() const;
 
+  // Calls fn once per frame at `stage` (main thread). A hook added while hooks run first
+  // runs in the next frame; an exception is logged and the hook stays. Returns an id for
+  // RemoveFrameHook (never 0).
+  int AddFrameHook(FrameStage stage, std::function<void()> fn);
+  void RemoveFrameHook(int id);
+
+  // This engine's one T, made with T() on first request. Services are destroyed in the
+  // reverse order of their creation when the engine goes, after every scene object (so an
+  // OnDestroy may still reach them) and after every frame hook has been dropped.
+  template <class T>
+  T& Service() {
+    if (void* p = FindService(typeid(T))) return *static_cast<T*>(p);
+    auto made = std::make_shared<T>();
+    T& ref = *made;
+    AddService(typeid(T), std::shared_ptr<void>(made, made.get()));
+    return ref;
+  }
+  // The service when it exists, else nullptr.
+  template <class T>
+  T* FindService() const {
+    return static_cast<T*>(FindService(typeid(T)));
+  }
+
  private:
   friend struct detail::Registry;
   friend class GameObject;
@@ -157,6 +190,8 @@ class Engine {
   friend class CoroutineHandle;
   friend class Coroutine;
   friend struct detail::WaitAwaiter;
+  void* FindService(std::type_index type) const;
+  void AddService(std::type_index type, std::shared_ptr<void> service);
   std::unique_ptr<detail::Registry> r_;
 };
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -60,6 +62,17 @@ struct Registry {
   std::int64_t frame = 0;
   std::optional<platform::Clock::TimePoint> last_tick;
   Phase phase = kOutside;
+
+  // Frame hooks and engine services.
+  struct FrameHook {
+    int id;
+    FrameStage stage;
+    std::function<void()> fn;
+  };
+  std::vector<FrameHook> hooks;
+  int next_hook_id = 1;
+  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> services;  // creation order
+  void RunHooks(FrameStage stage);
 
   // Application state.
   bool focused = true;
