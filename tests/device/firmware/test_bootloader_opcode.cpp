@@ -23,8 +23,11 @@ TEST(OpcodeBootloader, FixedRequestsAsWritten) {
   EXPECT_EQ(BI::CreateRebootRequest(), (Bytes{0xF4}));
   EXPECT_EQ(BI::CreateRestartBlockRequest(), (Bytes{0xF5}));
   EXPECT_EQ(BI::CreateConnectionParametersRequest(12, 100), (Bytes{0xE0, 0x0C, 0x00, 0x0C, 0x00, 0x64, 0x00}));
-  EXPECT_EQ(BI::CreateStartBootloaderRequest().size(), 3u);
-  EXPECT_TRUE(BI::IsStartBootloaderRequest(BI::CreateStartBootloaderRequest()));
+  // The restart request's bytes are this system's choice: opcode F6 and two guard bytes.
+  EXPECT_EQ(BI::CreateStartBootloaderRequest(), (Bytes{0xF6, 0x55, 0xAA}));
+  EXPECT_TRUE(BI::IsStartBootloaderRequest(Bytes{0xF6, 0x55, 0xAA}));
+  EXPECT_FALSE(BI::IsStartBootloaderRequest(Bytes{0xF6, 0x55, 0xAB}));
+  EXPECT_FALSE(BI::IsStartBootloaderRequest(Bytes{0xF6, 0x55}));
   EXPECT_TRUE(BI::IsWriteBlockRequest(Bytes{0xF3, 0x00, 0x00, 0x00, 0x00, 0xF3}));
   EXPECT_FALSE(BI::IsWriteBlockRequest(Bytes{0xF3, 0x00, 0x00, 0x00, 0x00, 0xF4}));
   const auto params = BI::ParseConnectionParametersRequest(Bytes{0xE0, 0x0C, 0x00, 0x0C, 0x00, 0x64, 0x00});

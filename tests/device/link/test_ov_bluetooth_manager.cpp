@@ -68,9 +68,15 @@ TEST_F(OVBluetoothManagerTest, ErrorTextsReachTheirHandlers) {
   EXPECT_EQ(logs.Count("BLE plugin error."), static_cast<int>(std::size(cases)));
   EXPECT_EQ(logs.Context("BLE plugin error."), R"({"error":"Scan failed"})");
 
-  OVBluetoothManager bare;  // no handlers: only logged
+  // No handlers: only logged, nothing else changes.
+  OVBluetoothManager bare;
+  logs.Clear();
   bare.ErrorHandler("Failed to read characteristic");
   bare.ErrorHandler("Descriptor Write Failed");
+  EXPECT_EQ(logs.Count("BLE plugin error."), 2);
+  EXPECT_EQ(logs.Context("BLE plugin error."), R"({"error":"Descriptor Write Failed"})");
+  EXPECT_EQ(bare.StoredState(), BLEInterfaceState::None);
+  EXPECT_EQ(read + write + notification, 0);
 }
 
 TEST_F(OVBluetoothManagerTest, BluetoothOffAtThreeInitialisationsAsksToEnableTwice) {

@@ -205,10 +205,15 @@ TEST_F(DeviceCommands, OfflineSettingsAreWrittenOnlyWhenTheyChange) {
             Ondavi::OfflineVibrationNotifications::EnableOverPressure);
   EXPECT_EQ(responder->Parameter(39), 2);
   EXPECT_EQ(responder->Parameter(23), 150);
-  // A brush without the API service gets nothing.
+  // A brush without the API service gets nothing, even on the very address of a linked brush.
+  const std::size_t writes = responder->ParameterWrites().size();
   auto clipOn = std::make_shared<OVDevice>();
+  clipOn->Address = device->Address;
   manager->SetOfflineTargetDuration(clipOn, 90);
   Settle();
+  EXPECT_EQ(logs.Count("Setting offline target duration."), 2);
+  EXPECT_EQ(responder->ParameterWrites().size(), writes);
+  EXPECT_EQ(responder->Parameter(23), 150);
 }
 
 TEST_F(DeviceCommands, LedPatternsFromPlainRequests) {

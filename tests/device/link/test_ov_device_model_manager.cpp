@@ -102,9 +102,16 @@ TEST_P(Gen2016Packets, KeepsEverySecondPacketUpToFirmware11) {
   DevicePtr device = Connected("OV2016", c.firmware);
   EXPECT_EQ(recorder->sampleRate.load(), c.doubled ? 25 : 20);
   EXPECT_EQ(recorder->id, device->DeviceInfo().SerialNumber);
-  for (int i = 0; i < 6; ++i) Feed(device, {0, 0, 64, 0, 0, 0, 100, 140});
+  // Each packet carries its number in its battery bytes: the kept ones are the 2nd, 4th and
+  // 6th (the first packet is dropped), so the last voltage is that of packet 6, not 5.
+  for (std::uint8_t i = 1; i <= 6; ++i) {
+    Feed(device, {0, 0, 64, 0, 0, 0, static_cast<std::uint8_t>(100 + i), static_cast<std::uint8_t>(140 + i)});
+    if (c.doubled && i == 1) {
+      EXPECT_EQ(recorder->readings.load(), 0);
+    }
+  }
   EXPECT_EQ(recorder->readings.load(), c.doubled ? 3 : 6);
-  EXPECT_EQ(device->Peripherals.Battery.VoltageRaw(), c.doubled ? 140 : 100);
+  EXPECT_EQ(device->Peripherals.Battery.VoltageRaw(), c.doubled ? 146 : 106);
 }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, Gen2016Packets,
@@ -146,6 +153,43 @@ INSTANTIATE_TEST_SUITE_P(Models, AdultTuning,
                                            TuningCase{"OrbitProOld", "OVAV3100", "1.0.5", 35, 60, 41},
                                            TuningCase{"OrbitProNew", "OVAV3100", "9.9.9", 35, 60, 41}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The tuning columns of the four motor models, field by field; a dash in the table (motor
+// mode and massage power of the electric models) leaves the field as it was.
+TEST_F(ModelEnv, MotorModelsWriteTheirTuningColumn) {
+  struct Case {
+    const char* modelNumber;
+    const char* firmware;
+    MotorMode mode;
+    int sensitive, power, massage;
+    float forceSensitive, forcePower, clusteringSensitive, clusteringPower;
+    int overActivity;
+  };
+  const Case cases[] = {
+      {"OndaviElectric", "3.2.10", MotorMode::Power, 93, 100, 71, 3.0f, 1.5f, 0.01f, 0.016f, 16},
+      {"OVJV3100", "1.0.5", MotorMode::Power, 90, 100, 71, 3.0f, 1.5f, 0.01f, 0.016f, 16},
+      {"OndaviAdult", "3.3.20", MotorMode::Sensitive, 60, 80, 71, 8.0f, 2.5f, 0.016f, 0.034f, 18},
+      {"OVAV3100", "1.0.5", MotorMode::Sensitive, 35, 60, 41, 8.0f, 2.5f, 0.005f, 0.005f, 18},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.modelNumber);
+    D::MotorMode = MotorMode::Power;
+    D::MotorPowerMassageMode = 71;
+    D::PressureThresholdForceSensitive = D::PressureThresholdForcePower = -1.0f;
+    D::ClusteringThresholdSensitiveMode = D::ClusteringThresholdPowerMode = -1.0f;
+    D::OverActivityThreshold = -1;
+    Connected(c.modelNumber, c.firmware);
+    EXPECT_EQ(D::MotorMode, c.mode);
+    EXPECT_EQ(D::MotorPowerSensitiveMode, c.sensitive);
+    EXPECT_EQ(D::MotorPowerPowerMode, c.power);
+    EXPECT_EQ(D::MotorPowerMassageMode, c.massage);
+    EXPECT_FLOAT_EQ(D::PressureThresholdForceSensitive, c.forceSensitive);
+    EXPECT_FLOAT_EQ(D::PressureThresholdForcePower, c.forcePower);
+    EXPECT_FLOAT_EQ(D::ClusteringThresholdSensitiveMode, c.clusteringSensitive);
+    EXPECT_FLOAT_EQ(D::ClusteringThresholdPowerMode, c.clusteringPower);
+    EXPECT_EQ(D::OverActivityThreshold, c.overActivity);
+  }
+}
 
 TEST_F(ModelEnv, BrushWithoutMotorLeavesTheLastMotorTuning) {
   Connected("OndaviAdult", "3.3.21");
@@ -191,10 +235,11 @@ TEST_P(ShortPackets, AreDroppedAndLoggedOnce) {
   EXPECT_EQ(recorder->readings.load(), 0);
   EXPECT_EQ(device->SensorNotificationCounter, 0);
   EXPECT_EQ(logs.Count("Sensor packet too short, dropped."), 1);
-  // Gen2016 up to 1.1 keeps every second packet.
+  // Gen2016 up to 1.1 keeps every second packet; every other model both.
   Feed(device, Bytes(c.required, 0x20));
   Feed(device, Bytes(c.required, 0x20));
-  EXPECT_GE(recorder->readings.load(), 1);
+  const bool everySecond = std::string(c.modelNumber) == "OV2016" && std::string(c.firmware) == "1.1";
+  EXPECT_EQ(recorder->readings.load(), everySecond ? 1 : 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ShortPackets,

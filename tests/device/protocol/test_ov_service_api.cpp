@@ -409,14 +409,30 @@ TEST_F(ApiRoad, BootloaderRestartRunsOnItsOwnTask) {
 
 TEST_F(ApiRoad, OfflineDataCheckLooksAtTheFirstPageHeader) {
   Connect(DeviceModel::Pulsar);
-  sim::Bytes image(16384, 0);
-  sim::Bytes head{0x54, 0x00, 0x10, 0x00, 0x5A, 0x00, 0x00, 0x00, 0, 0, 7, 0, 0, 0, 0, 0};
-  std::copy(head.begin(), head.end(), image.begin());
-  responder->LoadMemory(image);
-  EXPECT_TRUE(OnWorker([&] { return api->IsOfflineDataAvailable(0, 16); }));
-  image[1] = 0x01;
-  responder->LoadMemory(image);
-  EXPECT_FALSE(OnWorker([&] { return api->IsOfflineDataAvailable(0, 16); }));
+  // A session page at address 0: "T", counter 0, a length, a time stamp, data.
+  const sim::Bytes good{0x54, 0x00, 0x10, 0x00, 0x5A, 0x00, 0x00, 0x00, 0, 0, 7, 0, 0, 0, 0, 0};
+  struct Case {
+    const char* name;
+    int index;  // -1: the header as it stands
+    std::uint8_t value;
+    bool available;
+  };
+  const Case cases[] = {
+      {"session page", -1, 0, true},
+      {"counter 1", 1, 0x01, false},
+      {"length 0", 2, 0x00, false},
+      {"no time stamp", 4, 0x00, false},
+      {"no data", 10, 0x00, false},
+      {"not a T", 0, 0x55, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Bytes image(16384, 0);
+    std::copy(good.begin(), good.end(), image.begin());
+    if (c.index >= 0) image[static_cast<std::size_t>(c.index)] = c.value;
+    responder->LoadMemory(image);
+    EXPECT_EQ(OnWorker([&] { return api->IsOfflineDataAvailable(0, 16); }), c.available);
+  }
   responder->InjectFault({ApiFault::NoAnswer, 0x32, 0, 2});
   EXPECT_FALSE(OnWorker([&] { return api->IsOfflineDataAvailable(0, 16); }));
   EXPECT_EQ(logs.Count("Retry of memory read for offline data availability failed."), 1);
