@@ -1,62 +1,19 @@
 #include "sim/backend/device_data_backend.h"
 
-#include <httplib.h>
+#include "sim/backend/scripted_http_server.h"
 
 #include <algorithm>
-#include <atomic>
+#include <cctype>
 #include <charconv>
-#include <condition_variable>
 #include <mutex>
 #include <random>
 #include <set>
-#include <thread>
 
 namespace sim {
 
 namespace {
 
 constexpr const char* kPrefix = "/ovcore/";
-
-std::string PercentDecode(std::string_view s, bool plus_is_space) {
-  std::string out;
-  out.reserve(s.size());
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '+' && plus_is_space) {
-      out += ' ';
-    } else if (c == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-      out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-FieldList ParsePairs(std::string_view text, bool plus_is_space) {
-  FieldList out;
-  while (!text.empty()) {
-    auto amp = text.find('&');
-    std::string_view part = text.substr(0, amp);
-    if (!part.empty()) {
-      auto eq = part.find('=');
-      std::string name = PercentDecode(part.substr(0, eq), plus_is_space);
-      std::string value =
-          eq == std::string_view::npos ? "" : PercentDecode(part.substr(eq + 1), plus_is_space);
-      out.emplace_back(std::move(name), std::move(value));
-    }
-    if (amp == std::string_view::npos) break;
-    text.remove_prefix(amp + 1);
-  }
-  return out;
-}
 
 std::string First(const FieldList& list, const std::string& name) {
   for (const auto& [k, v] : list)
@@ -114,12 +71,9 @@ struct DeviceDataBackend::Impl {
   explicit Impl(Options o) : options(std::move(o)) {}
 
   Options options;
-  httplib::Server server;
-  std::thread thread;
-  std::atomic<int> port{0};
+  ScriptedHttpServer server{ScriptedHttpServer::Options{.keepAlive = true}};
 
   mutable std::mutex m;
-  std::condition_variable cv;
   std::set<std::string> validTokens;
   std::set<std::string> expiredTokens;
   std::vector<std::string> issued;
@@ -132,10 +86,6 @@ struct DeviceDataBackend::Impl {
     int count = 0;  // negative: until cleared
   };
   std::map<std::string, FaultSlot> faults;
-  int heldNow = 0;
-  int heldTotal = 0;
-  std::uint64_t releases = 0;  // every ReleaseHung() frees the requests held before it
-  bool stopping = false;
   std::uint64_t tokenCounter = 0;
   std::mt19937_64 rng{std::random_device{}()};
 
@@ -154,13 +104,10 @@ struct DeviceDataBackend::Impl {
     return buf;
   }
 
-  static void Json(httplib::Response& res, int status, const nlohmann::json& body) {
-    res.status = status;
-    res.set_content(body.dump(), "application/json");
-  }
+  static Answer Json(int status, const nlohmann::json& body) { return Answer::Json(status, body); }
 
-  // Checks the bearer token; answers 401 and returns false when it is not accepted.
-  bool Authorised(const ReceivedRequest& rq, httplib::Response& res) {
+  // Checks the bearer token; fills the 401 answer and returns false when it is not accepted.
+  bool Authorised(const ReceivedRequest& rq, Answer& answer) {
     std::string token;
     if (rq.authorization && rq.authorization->rfind("Bearer", 0) == 0) {
       token = rq.authorization->substr(6);
@@ -168,185 +115,109 @@ struct DeviceDataBackend::Impl {
     }
     if (validTokens.count(token)) return true;
     if (expiredTokens.count(token)) {
-      Json(res, 401, {{"msg", "Token has expired"}});
+      answer = Json(401, {{"msg", "Token has expired"}});
     } else {
-      Json(res, 401, {{"msg", "Invalid token"}});
+      answer = Json(401, {{"msg", "Invalid token"}});
     }
     return false;
   }
 
-  void Handle(const httplib::Request& req, const std::string& body, httplib::Response& res) {
+  Answer Handle(const RecordedRequest& req, const std::string& endpoint) {
     ReceivedRequest rq;
     rq.method = req.method;
-    rq.endpoint = req.matches.size() > 1 ? std::string(req.matches[1]) : std::string();
-    auto q = req.target.find('?');
-    if (q != std::string::npos) rq.rawQuery = req.target.substr(q + 1);
+    rq.endpoint = endpoint;
+    rq.rawQuery = req.rawQuery;
     rq.query = ParsePairs(rq.rawQuery, false);
-    if (req.has_header("Authorization")) rq.authorization = req.get_header_value("Authorization");
-    rq.bodyBytes = body.size();
-    if (req.method == "POST") rq.form = ParsePairs(body, true);
+    if (req.HasHeader("Authorization")) rq.authorization = req.Header("Authorization");
+    rq.bodyBytes = req.body.size();
+    if (req.method == "POST") rq.form = ParsePairs(req.body, true);
 
     std::unique_lock lock(m);
     requests.push_back(rq);
     Fault fault = TakeFault(rq.endpoint);
-    if (fault == Fault::Hang) {
-      ++heldNow;
-      ++heldTotal;
-      cv.notify_all();
-      std::uint64_t seen = releases;
-      cv.wait(lock, [this, seen] { return releases != seen || stopping; });
-      --heldNow;
-      res.status = 503;
-      res.set_content("Released", "text/plain");
-      return;
-    }
-    if (fault == Fault::ServerError) {
-      res.status = 500;
-      res.set_content("Internal Server Error", "text/plain");
-      return;
-    }
-    if (fault == Fault::TokenExpired) {
-      Json(res, 401, {{"msg", "Token has expired"}});
-      return;
-    }
-    if (fault == Fault::TooLarge || rq.bodyBytes > options.maxBodyBytes) {
-      Json(res, 413, {{"message", "Request Entity Too Large"}});
-      return;
-    }
+    if (fault == Fault::Hang) return Answer::Hang();
+    if (fault == Fault::ServerError) return Answer::ServerError();
+    if (fault == Fault::TokenExpired) return Json(401, {{"msg", "Token has expired"}});
+    if (fault == Fault::TooLarge || rq.bodyBytes > options.maxBodyBytes)
+      return Json(413, {{"message", "Request Entity Too Large"}});
     const bool malformed = fault == Fault::MalformedBody;
+    Answer answer;
 
-    if (rq.endpoint == "networktest" && req.method == "GET") {
-      res.set_content(malformed ? "Hello" : "Success", "text/plain");
-      return;
-    }
+    if (rq.endpoint == "networktest" && req.method == "GET")
+      return Answer::Text(200, malformed ? "Hello" : "Success");
     if (rq.endpoint == "login" && req.method == "POST") {
-      if (rq.Field("access_key") != options.accessKey || rq.Field("access_secret") != options.accessSecret) {
-        Json(res, 401, {{"msg", "Bad access key or secret"}});
-        return;
-      }
-      if (malformed) {
-        res.set_content("<html>login</html>", "text/html");
-        return;
-      }
+      if (rq.Field("access_key") != options.accessKey || rq.Field("access_secret") != options.accessSecret)
+        return Json(401, {{"msg", "Bad access key or secret"}});
+      if (malformed) return Answer::Text(200, "<html>login</html>", "text/html");
       std::string token = NewToken();
       validTokens.insert(token);
       issued.push_back(token);
-      Json(res, 200, {{"access_token", token}});
-      return;
+      return Json(200, {{"access_token", token}});
     }
     if (IsUploadEndpoint(rq.endpoint) && req.method == "POST") {
-      if (!Authorised(rq, res)) return;
+      if (!Authorised(rq, answer)) return answer;
       uploads.push_back(rq);
-      if (malformed)
-        res.set_content("{{{", "text/plain");
-      else
-        Json(res, 200, {{"message", "Success"}});
-      return;
+      return malformed ? Answer::Text(200, "{{{") : Json(200, {{"message", "Success"}});
     }
     if ((rq.endpoint == "firmware" || rq.endpoint == "firmware-test") && req.method == "GET") {
-      if (!Authorised(rq, res)) return;
+      if (!Authorised(rq, answer)) return answer;
       std::string hw = rq.Query("hw"), sw = rq.Query("sw"), fw = rq.Query("fw");
       const FirmwareImage* best = nullptr;
       for (const auto& img : firmware)
         if (img.hw == hw && img.sw == sw && (!best || CompareVersions(img.version, best->version) > 0))
           best = &img;
-      if (malformed) {
-        res.set_content("not an image", "application/octet-stream");
-        return;
-      }
+      if (malformed) return Answer::Text(200, "not an image", "application/octet-stream");
       if (!best || CompareVersions(best->version, fw) <= 0) {
-        res.set_header("Content-Disposition", "attachment; filename=");
-        res.set_content("", "application/octet-stream");
-        return;
+        answer = Answer::Text(200, "", "application/octet-stream");
+        answer.headers.emplace_back("Content-Disposition", "attachment; filename=");
+        return answer;
       }
+      answer = Answer::Text(200, std::string(best->bytes.begin(), best->bytes.end()), "application/octet-stream");
       if (!best->omitContentDisposition)
-        res.set_header("Content-Disposition", best->contentDisposition
-                                                  ? *best->contentDisposition
-                                                  : "attachment; filename=" + best->fileName);
-      res.set_content(std::string(best->bytes.begin(), best->bytes.end()), "application/octet-stream");
-      return;
+        answer.headers.emplace_back("Content-Disposition", best->contentDisposition
+                                                               ? *best->contentDisposition
+                                                               : "attachment; filename=" + best->fileName);
+      return answer;
     }
     if (rq.endpoint == "pressure-calibration" && req.method == "GET") {
-      if (!Authorised(rq, res)) return;
-      if (malformed) {
-        res.set_content("{\"OndaviID\": ", "application/json");
-        return;
-      }
+      if (!Authorised(rq, answer)) return answer;
+      if (malformed) return Answer::Text(200, "{\"OndaviID\": ", "application/json");
       auto it = calibrations.find(rq.Query("ondavi-id"));
-      if (it == calibrations.end()) {
-        res.set_content("", "application/json");
-        return;
-      }
+      if (it == calibrations.end()) return Answer::Text(200, "", "application/json");
       std::string stored;
       const auto& record = it->second;
       if (record.contains("CalibrationData") && record["CalibrationData"].is_object() &&
           record["CalibrationData"].contains("Version") && record["CalibrationData"]["Version"].is_string())
         stored = record["CalibrationData"]["Version"].get<std::string>();
-      if (HexVersion(stored) <= HexVersion(rq.Query("cb-version"))) {
-        res.set_content("", "application/json");
-        return;
-      }
-      res.set_content(record.dump(), "application/json");
-      return;
+      if (HexVersion(stored) <= HexVersion(rq.Query("cb-version"))) return Answer::Text(200, "", "application/json");
+      return Answer::Text(200, record.dump(), "application/json");
     }
-    Json(res, 404, {{"message", "Not Found"}});
+    return Json(404, {{"message", "Not Found"}});
   }
 };
 
 DeviceDataBackend::DeviceDataBackend() : DeviceDataBackend(Options{}) {}
 
 DeviceDataBackend::DeviceDataBackend(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {
-  std::string pattern = std::string(kPrefix) + "([A-Za-z0-9_-]+)";
-  impl_->server.Get(pattern, [this](const httplib::Request& req, httplib::Response& res) {
-    impl_->Handle(req, std::string(), res);
-  });
-  // Posts read their body themselves: the library's own reading refuses form bodies above
-  // 8 KiB, far below what uploads carry.
-  impl_->server.Post(pattern, [this](const httplib::Request& req, httplib::Response& res,
-                                     const httplib::ContentReader& reader) {
-    std::string body;
-    reader([&body](const char* data, std::size_t length) {
-      body.append(data, length);
-      return true;
+  auto handle = [this](const RecordedRequest& req, const PathParams& params) {
+    const std::string& endpoint = params.at("endpoint");
+    bool plain = !endpoint.empty() && std::all_of(endpoint.begin(), endpoint.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
     });
-    impl_->Handle(req, body, res);
-  });
-  impl_->server.set_tcp_nodelay(true);
-  // Stop() waits for idle kept-alive connections to time out; keep that short.
-  impl_->server.set_keep_alive_timeout(1);
+    return plain ? impl_->Handle(req, endpoint) : Impl::Json(404, {{"message", "Not Found"}});
+  };
+  impl_->server.Route("GET", std::string(kPrefix) + "{endpoint}", handle);
+  impl_->server.Route("POST", std::string(kPrefix) + "{endpoint}", handle);
+  impl_->server.SetFallback(
+      [](const RecordedRequest&, const PathParams&) { return Impl::Json(404, {{"message", "Not Found"}}); });
 }
 
 DeviceDataBackend::~DeviceDataBackend() { Stop(); }
 
-bool DeviceDataBackend::Start() {
-  if (impl_->thread.joinable()) return true;
-  {
-    std::lock_guard g(impl_->m);
-    impl_->stopping = false;
-  }
-  int port = impl_->server.bind_to_any_port("127.0.0.1");
-  if (port <= 0) return false;
-  impl_->port.store(port);
-  impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
-  for (int i = 0; i < 2000 && !impl_->server.is_running(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return impl_->server.is_running();
-}
-
-void DeviceDataBackend::Stop() {
-  {
-    std::lock_guard g(impl_->m);
-    impl_->stopping = true;
-  }
-  impl_->cv.notify_all();
-  if (impl_->thread.joinable()) {
-    impl_->server.stop();
-    impl_->thread.join();
-  }
-}
-
-bool DeviceDataBackend::IsRunning() const { return impl_->server.is_running(); }
-int DeviceDataBackend::Port() const { return impl_->port.load(); }
+bool DeviceDataBackend::Start() { return impl_->server.Start(); }
+void DeviceDataBackend::Stop() { impl_->server.Stop(); }
+bool DeviceDataBackend::IsRunning() const { return impl_->server.IsRunning(); }
+int DeviceDataBackend::Port() const { return impl_->server.Port(); }
 
 std::string DeviceDataBackend::BaseURL() const {
   return "http://127.0.0.1:" + std::to_string(Port()) + kPrefix;
@@ -421,22 +292,8 @@ void DeviceDataBackend::ClearFaults() {
   impl_->faults.clear();
 }
 
-int DeviceDataBackend::HeldNow() const {
-  std::lock_guard g(impl_->m);
-  return impl_->heldNow;
-}
-
-int DeviceDataBackend::HeldTotal() const {
-  std::lock_guard g(impl_->m);
-  return impl_->heldTotal;
-}
-
-void DeviceDataBackend::ReleaseHung() {
-  {
-    std::lock_guard g(impl_->m);
-    ++impl_->releases;
-  }
-  impl_->cv.notify_all();
-}
+int DeviceDataBackend::HeldNow() const { return impl_->server.HeldNow(); }
+int DeviceDataBackend::HeldTotal() const { return impl_->server.HeldTotal(); }
+void DeviceDataBackend::ReleaseHung() { impl_->server.ReleaseHung(); }
 
 }  // namespace sim

@@ -15,7 +15,8 @@
 //                               record registered for ondavi-id when its version is newer
 //                               than cb-version; otherwise an empty body
 // An expired or unknown token is answered 401 with "Token has expired" / "Invalid token".
-// Faults can be switched on per endpoint for a number of requests.
+// Faults can be switched on per endpoint for a number of requests. Serving, recording and
+// holding requests are those of ScriptedHttpServer.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,10 +28,9 @@
 #include <utility>
 #include <vector>
 
-namespace sim {
+#include "sim/backend/scripted_http_server.h"
 
-// Name/value pairs in the order they arrived.
-using FieldList = std::vector<std::pair<std::string, std::string>>;
+namespace sim {
 
 struct ReceivedRequest {
   std::string method;
