@@ -1,0 +1,168 @@
+#include "app/games/games_account_seam.h"
+
+#include <chrono>
+#include <utility>
+
+#include "app/games/games_shell_seam.h"
+#include "platform/tasks/main_thread_dispatcher.h"
+
+namespace app {
+
+namespace gseam {
+
+std::string ConvertDateToISO8601(platform::engine::Date utc) {
+  using namespace std::chrono;
+  const auto secs = time_point_cast<seconds>(utc);
+  const auto day = floor<days>(secs);
+  const year_month_day ymd{day};
+  const hh_mm_ss hms{secs - day};
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                static_cast<int>(hms.seconds().count()));
+  return buf;
+}
+
+}  // namespace gseam
+
+namespace {
+
+std::shared_ptr<GamesAccountSeam>& Installed() {
+  static std::shared_ptr<GamesAccountSeam> accounts;
+  return accounts;
+}
+
+// Delivers `answer` to the receiver's method in the next frame, while it exists and is active.
+void AnswerNextFrame(platform::engine::ObjectRef<platform::engine::GameObject> receiver, std::string method,
+                     platform::engine::Value answer) {
+  platform::MainThreadDispatcher::Enqueue([receiver, method = std::move(method), answer = std::move(answer)] {
+    platform::engine::SendMessage(receiver, method, answer);
+  });
+}
+
+}  // namespace
+
+GamesAccountSeam& GamesAccounts() {
+  if (!Installed()) Installed() = std::make_shared<GamesAccountStandIn>();
+  return *Installed();
+}
+
+void SetGamesAccounts(std::shared_ptr<GamesAccountSeam> accounts) { Installed() = std::move(accounts); }
+
+void GamesAccountStandIn::Script(const std::string& requestName, std::optional<Value> answer) {
+  scripts_[requestName].push_back(std::move(answer));
+}
+
+std::optional<platform::engine::Value> GamesAccountStandIn::NextAnswer(const std::string& name) {
+  auto it = scripts_.find(name);
+  if (it == scripts_.end() || it->second.empty()) return Value(-1);
+  std::optional<Value> answer = std::move(it->second.front());
+  it->second.pop_front();
+  return answer;
+}
+
+void GamesAccountStandIn::SetUser_id(const std::string& value) {
+  userId = value;
+  loggedIn = true;
+}
+
+void GamesAccountStandIn::SetPlayerEmail(const std::string& value) {
+  if (value.empty()) return;
+  email = value;
+  loggedIn = true;
+}
+
+void GamesAccountStandIn::Ask(Request request) {
+  std::optional<Value> answer = NextAnswer(request.name);
+  auto receiver = request.receiver;
+  std::string method = request.method;
+  requests.push_back(std::move(request));
+  if (answer) AnswerNextFrame(receiver, std::move(method), std::move(*answer));
+}
+
+void GamesAccountStandIn::PostAllGameData(const std::string& user, const Value& gameDataArray,
+                                          GameObject* rObj, const std::string& rFunction) {
+  Ask({"PostAllGameData", {user}, gameDataArray, rObj, rFunction});
+}
+
+void GamesAccountStandIn::PostSingleGameData(const std::string& user, const Value& gameData, GameObject* rObj,
+                                             const std::string& rFunction) {
+  Ask({"PostSingleGameData", {user}, gameData, rObj, rFunction});
+}
+
+void GamesAccountStandIn::EditProfile(const std::string& user, const std::string& targetProfile,
+                                      const std::vector<std::string>& previousNames, int playerAge,
+                                      GameObject* rObj, const std::string& rFunction, bool idReplaceNames) {
+  std::vector<std::string> args{user, targetProfile};
+  args.insert(args.end(), previousNames.begin(), previousNames.end());
+  args.push_back(std::to_string(playerAge));
+  args.push_back(idReplaceNames ? "true" : "false");
+  Ask({"EditProfile", std::move(args), {}, rObj, rFunction});
+}
+
+void GamesAccountStandIn::DeleteProfile(const std::string& user, const std::string& targetProfile,
+                                        GameObject* rObj, const std::string& rFunction) {
+  Ask({"DeleteProfile", {user, targetProfile}, {}, rObj, rFunction});
+}
+
+void GamesAccountStandIn::LogRecommendationEvent(const std::string& user, const Value& recommendations,
+                                                 GameObject* rObj, const std::string& rFunction) {
+  Ask({"LogRecommendationEvent", {user}, recommendations, rObj, rFunction});
+}
+
+void GamesAccountStandIn::SyncAll(const platform::engine::ValueList& allGameData) {
+  using gseam::ServerDataState;
+  scoresVellora_ = Value();
+  scoresGeneral_ = Value();
+  if (!internet) {
+    state_ = ServerDataState::Failed;
+    return;
+  }
+  if (state_ == ServerDataState::Loading) return;
+  if (allGameData.empty()) {
+    Download(false);
+    return;
+  }
+  state_ = ServerDataState::Loading;
+  GamesShell().ShowLoadingLayer(true);
+  requests.push_back({"PostAllGameData", {userId}, Value(allGameData), nullptr, ""});
+  std::optional<Value> answer = NextAnswer("PostAllGameData");
+  if (!answer) return;  // never answered: the cache stays Loading
+  platform::MainThreadDispatcher::Enqueue([this, alive = alive_, answer = std::move(*answer)] {
+    if (!*alive) return;
+    if (answer.Is<platform::engine::ValueList>()) {
+      if (GamesShell().currentApp() == gseam::AppType::VELLORA) scoresVellora_ = answer;
+      state_ = ServerDataState::Success;
+    } else {
+      state_ = ServerDataState::Failed;
+    }
+    GamesShell().HideLoadingLayer();
+  });
+}
+
+void GamesAccountStandIn::GetScore() {
+  state_ = gseam::ServerDataState::Loading;
+  GamesShell().ShowLoadingLayer(true);
+  Download(true);
+}
+
+void GamesAccountStandIn::Download(bool withLoadingLayer) {
+  state_ = gseam::ServerDataState::Loading;
+  requests.push_back({"GetScores", {userId}, {}, nullptr, ""});
+  std::optional<Value> answer = NextAnswer("GetScores");
+  if (!answer) return;
+  platform::MainThreadDispatcher::Enqueue(
+      [this, alive = alive_, withLoadingLayer, answer = std::move(*answer)] {
+        if (!*alive) return;
+        if (answer.Is<platform::engine::ValueList>()) {
+          scoresGeneral_ = answer;
+          state_ = gseam::ServerDataState::Success;
+        } else {
+          state_ = gseam::ServerDataState::Failed;
+        }
+        if (withLoadingLayer) GamesShell().HideLoadingLayer();
+      });
+}
+
+}  // namespace app

@@ -1,0 +1,190 @@
+#pragma once
+// What the games use of the accounts and backend clients (the account object, the family
+// backend client, the score cache), behind one interface of their own.
+//
+// The account room puts its real classes behind GamesAccountSeam and installs them at
+// start-up, before the first game scene loads:
+//
+//   app::SetGamesAccounts(std::make_shared<MyAccountBridge>());
+//
+// Until then (and in tests) GamesAccounts() is a GamesAccountStandIn: the account holds
+// settable values or is absent, every backend request is written down and answers its
+// receiver a frame later as scripted, and the score cache follows its states.
+//
+// Answers go to a receiver object's named method with one value (a record, an int code, a
+// failure record), delivered only while the receiver exists and is active.
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/object.h"
+#include "platform/engine/value.h"
+
+namespace app {
+
+namespace gseam {
+
+// The family backend's failure record.
+struct responseFailJSON {
+  std::string reason;
+};
+
+// Generic prefix of offline profile ids on the family backend.
+inline constexpr const char* kOfflineProfilePrefixGeneric = "Offline-";
+
+// States of the score cache.
+enum class ServerDataState { None = 0, Loading = 1, Success = 2, Failed = 3, Max = 4 };
+
+// "yyyy-MM-ddTHH:mm:ssK" of a universal-time instant: digits in the invariant form, "Z" at
+// the end.
+std::string ConvertDateToISO8601(platform::engine::Date utc);
+
+}  // namespace gseam
+
+class GamesAccountSeam {
+ public:
+  using GameObject = platform::engine::GameObject;
+  using Value = platform::engine::Value;
+
+  virtual ~GamesAccountSeam() = default;
+
+  // Account object (UserAccount.instance and its values).
+  virtual bool HasAccount() = 0;
+  virtual std::string user_id() = 0;
+  virtual void SetUser_id(const std::string& value) = 0;
+  virtual std::string playerEmail() = 0;
+  // An empty value is ignored.
+  virtual void SetPlayerEmail(const std::string& value) = 0;
+  virtual std::string token() = 0;
+  virtual void SetToken(const std::string& value) = 0;
+  virtual std::string accountLevel() = 0;
+  virtual void SetAccountLevel(const std::string& value) = 0;
+  virtual bool userLoggedin() = 0;
+  virtual void SetUserLoggedin(bool value) = 0;
+  virtual int goodCoverageCount() = 0;
+  virtual void SetGoodCoverageCount(int value) = 0;
+
+  // Family backend client.
+  // The family backend's REST root, an https address ending in "/api/v1".
+  virtual std::string apiRoot() = 0;
+  virtual std::string currentGameID() = 0;
+  // Requests; the answer goes to rFunction on rObj. Records whose types belong to the game
+  // data are passed as values.
+  virtual void PostAllGameData(const std::string& user, const Value& gameDataArray, GameObject* rObj,
+                               const std::string& rFunction) = 0;
+  virtual void PostSingleGameData(const std::string& user, const Value& gameData, GameObject* rObj,
+                                  const std::string& rFunction) = 0;
+  virtual void EditProfile(const std::string& user, const std::string& targetProfile,
+                           const std::vector<std::string>& previousNames, int playerAge, GameObject* rObj,
+                           const std::string& rFunction, bool idReplaceNames) = 0;
+  virtual void DeleteProfile(const std::string& user, const std::string& targetProfile, GameObject* rObj,
+                             const std::string& rFunction) = 0;
+  virtual void LogRecommendationEvent(const std::string& user, const Value& recommendations, GameObject* rObj,
+                                      const std::string& rFunction) = 0;
+
+  // Score cache (ServerDataLoader).
+  virtual gseam::ServerDataState serverState() = 0;
+  virtual void SetServerState(gseam::ServerDataState state) = 0;
+  // The laser game's score sets of the last synchronisation, and the general sets of the
+  // last plain download (lists of records; empty when none).
+  virtual Value scores_vellora() = 0;
+  virtual Value scores_general() = 0;
+  virtual void SyncAll(const platform::engine::ValueList& allGameData) = 0;
+  virtual void GetScore() = 0;
+};
+
+// The installed account services (the stand-in until the account room installs its own).
+GamesAccountSeam& GamesAccounts();
+// Installs the account services; nullptr goes back to a fresh stand-in.
+void SetGamesAccounts(std::shared_ptr<GamesAccountSeam> accounts);
+
+class GamesAccountStandIn : public GamesAccountSeam {
+ public:
+  GamesAccountStandIn() = default;
+  ~GamesAccountStandIn() override { *alive_ = false; }
+  GamesAccountStandIn(const GamesAccountStandIn&) = delete;
+  GamesAccountStandIn& operator=(const GamesAccountStandIn&) = delete;
+
+  // One request as it was made.
+  struct Request {
+    std::string name;               // e.g. "EditProfile"
+    std::vector<std::string> args;  // the text and number arguments, in order
+    Value payload;                  // the record or list argument, if any
+    platform::engine::ObjectRef<GameObject> receiver;
+    std::string method;
+  };
+
+  // The account's values; absent: no account object exists.
+  bool present = true;
+  std::string userId;
+  std::string email;
+  std::string tokenValue;
+  std::string level;
+  bool loggedIn = false;
+  int coverageCount = 0;
+  std::string root = "https://family.invalid/api/v1";
+  std::string gameId;
+  bool internet = true;  // score cache: without it a synchronisation fails at once
+
+  std::vector<Request> requests;
+
+  // Scripts the next answer of a request by name ("EditProfile", "PostAllGameData", ...,
+  // and "GetScores" for the score cache's download). std::nullopt: the request is never
+  // answered. An unscripted request answers -1 (no connection).
+  void Script(const std::string& requestName, std::optional<Value> answer);
+
+  bool HasAccount() override { return present; }
+  std::string user_id() override { return userId; }
+  void SetUser_id(const std::string& value) override;
+  std::string playerEmail() override { return email; }
+  void SetPlayerEmail(const std::string& value) override;
+  std::string token() override { return tokenValue; }
+  void SetToken(const std::string& value) override { tokenValue = value; }
+  std::string accountLevel() override { return level; }
+  void SetAccountLevel(const std::string& value) override { level = value; }
+  bool userLoggedin() override { return loggedIn; }
+  void SetUserLoggedin(bool value) override { loggedIn = value; }
+  int goodCoverageCount() override { return coverageCount; }
+  void SetGoodCoverageCount(int value) override { coverageCount = value; }
+
+  std::string apiRoot() override { return root; }
+  std::string currentGameID() override { return gameId; }
+  void PostAllGameData(const std::string& user, const Value& gameDataArray, GameObject* rObj,
+                       const std::string& rFunction) override;
+  void PostSingleGameData(const std::string& user, const Value& gameData, GameObject* rObj,
+                          const std::string& rFunction) override;
+  void EditProfile(const std::string& user, const std::string& targetProfile,
+                   const std::vector<std::string>& previousNames, int playerAge, GameObject* rObj,
+                   const std::string& rFunction, bool idReplaceNames) override;
+  void DeleteProfile(const std::string& user, const std::string& targetProfile, GameObject* rObj,
+                     const std::string& rFunction) override;
+  void LogRecommendationEvent(const std::string& user, const Value& recommendations, GameObject* rObj,
+                              const std::string& rFunction) override;
+
+  gseam::ServerDataState serverState() override { return state_; }
+  void SetServerState(gseam::ServerDataState state) override { state_ = state; }
+  Value scores_vellora() override { return scoresVellora_; }
+  Value scores_general() override { return scoresGeneral_; }
+  void SyncAll(const platform::engine::ValueList& allGameData) override;
+  void GetScore() override;
+
+ private:
+  // Records the request and queues its scripted answer for the next frame.
+  void Ask(Request request);
+  // The scripted answer for a request name: nullopt when it is never answered.
+  std::optional<Value> NextAnswer(const std::string& name);
+  void Download(bool withLoadingLayer);
+
+  std::map<std::string, std::deque<std::optional<Value>>> scripts_;
+  gseam::ServerDataState state_ = gseam::ServerDataState::None;
+  // Answers queued for the next frame check it: the stand-in may be gone by then.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Value scoresVellora_;
+  Value scoresGeneral_;
+};
+
+}  // namespace app

@@ -1,0 +1,305 @@
+#include "app/games/games_shell_seam.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string_view>
+
+#include "app/games/game_system.h"
+#include "platform/engine/application.h"
+#include "platform/engine/player_prefs.h"
+#include "platform/text/format.h"
+#include "platform/text/text.h"
+
+namespace app {
+
+namespace gseam {
+
+namespace {
+
+using namespace std::chrono;
+
+// Local calendar date and time of a local wall-clock instant.
+struct Civil {
+  int year, month, day, hour, minute, second, weekday;  // weekday: Sunday 0
+};
+
+Civil ToCivil(LocalDateTime t) {
+  const auto secs = time_point_cast<seconds>(t);
+  const auto day = floor<days>(secs);
+  const year_month_day ymd{day};
+  const hh_mm_ss hms{secs - day};
+  const weekday wd{day};
+  return {static_cast<int>(ymd.year()),
+          static_cast<int>(static_cast<unsigned>(ymd.month())),
+          static_cast<int>(static_cast<unsigned>(ymd.day())),
+          static_cast<int>(hms.hours().count()),
+          static_cast<int>(hms.minutes().count()),
+          static_cast<int>(hms.seconds().count()),
+          static_cast<int>(wd.c_encoding())};
+}
+
+// The decimal text of n right-aligned in `width`, padded with "0"; a longer text keeps its
+// last digits.
+std::string Padded(int n, std::size_t width) {
+  std::string text = std::to_string(n);
+  if (text.size() < width) return std::string(width - text.size(), '0') + text;
+  return text.substr(text.size() - width);
+}
+
+std::string FormatName(const std::string& text) {
+  if (text.empty()) return text;
+  static constexpr std::string_view kSymbols = "!£$^&*()-_+=";
+  std::string out;
+  int kept = 0;
+  std::size_t pos = 0;
+  bool first = true;
+  while (pos < text.size() && kept < 11) {
+    const char32_t cp = platform::text::NextCodePoint(text, pos);
+    const bool isFirst = first;
+    first = false;
+    const bool symbol = cp == 0xA3 /* pound sign */ ||
+                        (cp < 0x80 && kSymbols.find(static_cast<char>(cp)) != std::string_view::npos);
+    if (!platform::text::IsLetterOrDigit(cp) && !symbol) continue;
+    platform::text::AppendUtf8(out, isFirst ? platform::text::ToUpper(cp) : platform::text::ToLower(cp));
+    ++kept;
+  }
+  return out;
+}
+
+}  // namespace
+
+void MorventDate::SetDateTimeNow() {
+  const Civil c = ToCivil(platform::Clock::Default().LocalNow());
+  Year = c.year;
+  Month = c.month;
+  Day = c.day;
+  Hour = c.hour;
+  Minute = c.minute;
+  Second = c.second;
+}
+
+void MorventDate::SetDateTimeForFuture() {
+  Year = 3000;
+  Month = Day = Hour = Minute = Second = 0;
+}
+
+std::string MorventDate::GetInString() const {
+  return Padded(Year, 4) + Padded(Month, 2) + Padded(Day, 2) + Padded(Hour, 2) + Padded(Minute, 2) +
+         Padded(Second, 2);
+}
+
+std::int64_t MorventDate::GetInInt() const { return platform::text::ParseInt64(GetInString()).value_or(0); }
+
+bool MorventDate::SetDateFromString(const std::string& date) {
+  if (date.size() < 14) return false;
+  const int starts[6] = {0, 4, 6, 8, 10, 12};
+  const int lengths[6] = {4, 2, 2, 2, 2, 2};
+  int parts[6];
+  for (int i = 0; i < 6; ++i) {
+    const auto n = platform::text::ParseInt(std::string_view(date).substr(starts[i], lengths[i]));
+    if (!n) return false;
+    parts[i] = *n;
+  }
+  Year = parts[0];
+  Month = parts[1];
+  Day = parts[2];
+  Hour = parts[3];
+  Minute = parts[4];
+  Second = parts[5];
+  return true;
+}
+
+std::string TextHelpers::FormatProfileName(const std::string& text) { return FormatName(text); }
+std::string TextHelpers::FormatOndaviName(const std::string& text) { return FormatName(text); }
+
+std::string TextHelpers::FormatNumberString(const std::string& text, int maxLength) {
+  std::string out;
+  for (char c : text) {
+    if (static_cast<int>(out.size()) >= maxLength) break;
+    if (c >= '0' && c <= '9') out.push_back(c);
+  }
+  return out;
+}
+
+LocalDateTime Morvent_StartOfWeek(LocalDateTime) {
+  const auto now = time_point_cast<seconds>(platform::Clock::Default().LocalNow());
+  const auto today = floor<days>(now);
+  const unsigned wd = weekday{today}.c_encoding();
+  return LocalDateTime(today - days(wd));
+}
+
+bool ChristmasWindow(int month, int day) { return month > 10 || (month == 1 && day < 8); }
+
+}  // namespace gseam
+
+namespace {
+
+std::shared_ptr<GamesShellSeam>& Installed() {
+  static std::shared_ptr<GamesShellSeam> shell;
+  return shell;
+}
+
+constexpr const char* kChristmasKey = "ChristmasModeActive";
+
+std::string Num(float v) { return platform::text::FormatFloat(v); }
+
+}  // namespace
+
+GamesShellSeam& GamesShell() {
+  if (!Installed()) Installed() = std::make_shared<GamesShellStandIn>();
+  return *Installed();
+}
+
+void SetGamesShell(std::shared_ptr<GamesShellSeam> shell) { Installed() = std::move(shell); }
+
+std::vector<std::string> GamesShellStandIn::Calls(const std::string& prefix) const {
+  std::vector<std::string> out;
+  for (const std::string& line : journal)
+    if (line.starts_with(prefix)) out.push_back(line);
+  return out;
+}
+
+gseam::AspectType GamesShellStandIn::deviceAspect() {
+  float w = static_cast<float>(platform::engine::Screen::Width());
+  float h = static_cast<float>(platform::engine::Screen::Height());
+  if (app == gseam::AppType::CAROUSEL) std::swap(w, h);
+  const float ratio = h > 0 ? w / h : 0.0f;
+  if (ratio > 0.65f) return gseam::AspectType::BOOK;
+  if (ratio > 0.55f) return gseam::AspectType::WIDE;
+  return gseam::AspectType::SUPERWIDE;
+}
+
+bool GamesShellStandIn::IsChristmasAvailable() {
+  gseam::MorventDate now;
+  now.SetDateTimeNow();
+  return gseam::ChristmasWindow(now.Month, now.Day);
+}
+
+bool GamesShellStandIn::IsChristmasActive() {
+  using platform::engine::PlayerPrefs;
+  return IsChristmasAvailable() && PlayerPrefs::HasKey(kChristmasKey) &&
+         PlayerPrefs::GetInt(kChristmasKey) == 1;
+}
+
+void GamesShellStandIn::UpdateChristmasActiveState(bool isOn) {
+  platform::engine::PlayerPrefs::SetInt(kChristmasKey, isOn ? 1 : 0);
+  platform::engine::PlayerPrefs::Save();
+}
+
+void GamesShellStandIn::ToggleChristmasState() {
+  platform::engine::PlayerPrefs::SetInt(kChristmasKey, IsChristmasActive() ? 0 : 1);
+  platform::engine::PlayerPrefs::Save();
+}
+
+void GamesShellStandIn::LogoutAndReset() {
+  ++logoutAndResetCalls;
+  Note("LogoutAndReset()");
+}
+
+void GamesShellStandIn::ShowLoadingLayer(bool blockTouch) {
+  ++loadingLayerRequests;
+  Note(std::string("ShowLoadingLayer(") + (blockTouch ? "true" : "false") + ")");
+}
+
+void GamesShellStandIn::HideLoadingLayer() {
+  loadingLayerRequests = 0;
+  Note("HideLoadingLayer()");
+}
+
+void GamesShellStandIn::ShowTextAlert(const std::string& text) { Note("ShowTextAlert(" + text + ")"); }
+
+void GamesShellStandIn::ShowRateAppPopup() { Note("ShowRateAppPopup()"); }
+
+void GamesShellStandIn::ShowRecommendation(const std::vector<float>& brushTimes,
+                                           const platform::engine::Value& currentGame,
+                                           const std::string& profileID, int age) {
+  std::string times;
+  for (float t : brushTimes) times += (times.empty() ? "" : " ") + Num(t);
+  std::string game;
+  if (const auto* type = currentGame.TryAs<gseam::AppType>())
+    game = "app " + std::to_string(static_cast<int>(*type));
+  else if (const int* id = currentGame.TryAs<int>())
+    game = "minigame " + std::to_string(*id);
+  else
+    return;  // neither an edition nor a mini-game id: nothing is shown
+  Note("ShowRecommendation([" + times + "], " + game + ", " + profileID + ", " + std::to_string(age) + ")");
+}
+
+std::string GamesShellStandIn::GetCommonLocalization(const std::string& key, int) { return key; }
+std::string GamesShellStandIn::GetLocalization(const std::string& key, int) { return key; }
+
+void GamesShellStandIn::ResetLanguage(Component*) {
+  ++resetLanguageCalls;
+  Note("ResetLanguage()");
+}
+
+void GamesShellStandIn::ToggleSound() {
+  soundOn = !soundOn;
+  Note(std::string("ToggleSound(") + (soundOn ? "on" : "off") + ")");
+}
+
+platform::engine::Component* GamesShellStandIn::AddGameSound(GameObject& owner) {
+  return owner.AddComponent<GameSoundStandIn>();
+}
+
+void GamesShellStandIn::PlayGameMusic(const std::string& clip, float volumeSpeed, float volumeMax) {
+  Note("PlayGameMusic(" + clip + ", " + Num(volumeSpeed) + ", " + Num(volumeMax) + ")");
+}
+
+void GamesShellStandIn::StopGameMusic() { Note("StopGameMusic()"); }
+
+void GamesShellStandIn::PlayButtonSound(int soundIndex) {
+  if (soundOn) Note("PlayButtonSound(" + std::to_string(soundIndex) + ")");
+}
+
+void GamesShellStandIn::ForcePlayButtonSound(int soundIndex) {
+  Note("PlayButtonSound(" + std::to_string(soundIndex) + ")");
+}
+
+void GamesShellStandIn::PlayCount(int countNum, bool forcePlay) {
+  Note("VoiceOver.PlayCount(" + std::to_string(countNum) + (forcePlay ? ", force" : "") + ")");
+}
+void GamesShellStandIn::PlayMilestoneVoice(int milestoneLv, bool forcePlay) {
+  Note("VoiceOver.PlayMilestoneVoice(" + std::to_string(milestoneLv) + (forcePlay ? ", force" : "") + ")");
+}
+void GamesShellStandIn::PlaySlowDown() { Note("VoiceOver.PlaySlowDown()"); }
+void GamesShellStandIn::PlayTooHardPrompt() { Note("VoiceOver.PlayTooHardPrompt()"); }
+void GamesShellStandIn::PlayWellDone() { Note("VoiceOver.PlayWellDone()"); }
+void GamesShellStandIn::PlayHalfTimeVoice() { Note("VoiceOver.PlayHalfTimeVoice()"); }
+void GamesShellStandIn::PlayMissonAborted() { Note("VoiceOver.PlayMissonAborted()"); }
+void GamesShellStandIn::PlayFinishVoice() { Note("VoiceOver.PlayFinishVoice()"); }
+
+void GamesShellStandIn::MenuAnimationPlay(GameObject*, int level) {
+  Note("PlaySound(Sounds/ToothFairy)");
+  Note("MenuAnimation.Play(" + GetLocalization("_LevelUp_Level") + " " + std::to_string(level) + ")");
+}
+
+void GamesShellStandIn::MenuAnimationStop(GameObject*) {
+  Note("MenuAnimation.Stop()");
+  ShowRateAppPopup();
+}
+
+void GamesShellStandIn::TipSystemSetup(Behaviour* host, bool showTip) {
+  if (!host) return;
+  for (const auto& seen : tipHosts_)
+    if (seen.Get() == host) return;  // acts on its first call only
+  tipHosts_.emplace_back(host);
+  Note(std::string("TipSystem.Setup(") + (showTip ? "true" : "false") + ")");
+  if (showTip) {
+    tipWaiting_.emplace_back(host);
+    return;
+  }
+  Note("ShowLoading(" + GetLocalization("_LOADING") + ")");
+  host->StartCoroutine(GAMESYSTEM::ChangeGameSceneCoroutine(GAMESYSTEM::LevelSceneName));
+}
+
+void GamesShellStandIn::TipTapped(Behaviour* host) {
+  auto it =
+      std::find_if(tipWaiting_.begin(), tipWaiting_.end(), [host](const auto& r) { return r.Get() == host; });
+  if (!host || it == tipWaiting_.end()) return;
+  tipWaiting_.erase(it);
+  Note("ShowLoading(" + GetLocalization("_LOADING") + ")");
+  host->StartCoroutine(GAMESYSTEM::ChangeGameSceneCoroutine(GAMESYSTEM::LevelSceneName));
+}
+
+}  // namespace app

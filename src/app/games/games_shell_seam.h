@@ -1,0 +1,245 @@
+#pragma once
+// What the games use of the app shell (editions, the global UI layer, texts, sound and voice,
+// widgets and dates), behind one interface of their own.
+//
+// The shell puts its real classes behind GamesShellSeam and installs them at start-up,
+// before the first game scene loads:
+//
+//   app::SetGamesShell(std::make_shared<MyShellBridge>());
+//
+// Until then (and in tests) GamesShell() is a GamesShellStandIn: texts answer their key,
+// popups, sounds, voices and log-outs are written down in its journal, and the small
+// utilities (seasonal window, text helpers, dates) behave as the real ones do.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/object.h"
+#include "platform/engine/value.h"
+#include "platform/tasks/clock.h"
+
+namespace app {
+
+namespace gseam {
+
+// The edition, fixed for the run.
+enum class AppType {
+  VELLORA = 0,
+  LANTERN = 1,
+  HARBOR = 2,
+  MOSAIC = 3,
+  CAROUSEL = 4,
+  ONDAVIAPP = 5,
+  GROWNUPAPP = 6
+};
+// Screen-ratio class.
+enum class AspectType { OTHER = 0, BOOK = 1, WIDE = 2, SUPERWIDE = 3 };
+// The UI theme.
+enum class UITheme { None = 0, Light = 1, Dark = 2, Noir = 3, Custom = 4 };
+
+// A local date-time held as six numbers; the profile store writes it as 14 digits.
+struct MorventDate {
+  int Year = 0;
+  int Month = 0;
+  int Day = 0;
+  int Hour = 0;
+  int Minute = 0;
+  int Second = 0;
+
+  // The parts of the current local date and time.
+  void SetDateTimeNow();
+  // Year 3000, the other parts 0.
+  void SetDateTimeForFuture();
+  // Year in 4 digits, then month, day, hour, minute and second in 2 each, padded with "0";
+  // a longer number keeps only its last digits.
+  std::string GetInString() const;
+  std::int64_t GetInInt() const;
+  // Reads the six parts back from GetInString's text. False (nothing changed) for a text
+  // shorter than 14 characters or with a part that is not a number.
+  bool SetDateFromString(const std::string& date);
+};
+
+// Text helpers of the shell.
+struct TextHelpers {
+  // Letters, digits and "!£$^&*()-_+=" kept in order up to 11; the character at input
+  // position 0 in upper case, every other kept one in lower case. "" stays "".
+  static std::string FormatProfileName(const std::string& text);
+  static std::string FormatOndaviName(const std::string& text);
+  // The digits "0" to "9" of the text, in order, at most maxLength of them.
+  static std::string FormatNumberString(const std::string& text, int maxLength);
+};
+
+// Local wall-clock date-time (the platform clock's LocalNow form).
+using LocalDateTime = platform::Clock::UtcTimePoint;
+
+// Local midnight of the most recent Sunday (today on a Sunday), read from the platform
+// clock's local time. The argument is ignored, as in the shell.
+LocalDateTime Morvent_StartOfWeek(LocalDateTime ignoredDate = {});
+
+// True from 1 November to 7 January for the given local month and day.
+bool ChristmasWindow(int month, int day);
+
+}  // namespace gseam
+
+class GamesShellSeam {
+ public:
+  using GameObject = platform::engine::GameObject;
+  using Behaviour = platform::engine::Behaviour;
+  using Component = platform::engine::Component;
+
+  virtual ~GamesShellSeam() = default;
+
+  // Editions and app facts (AppStartHook).
+  virtual gseam::AppType currentApp() = 0;
+  virtual bool isPortrait() = 0;
+  virtual std::string appVersion() = 0;
+  virtual std::string currentRegion() = 0;
+  virtual gseam::AspectType deviceAspect() = 0;
+  virtual bool IsChristmasAvailable() = 0;
+  virtual bool IsChristmasActive() = 0;
+  virtual void UpdateChristmasActiveState(bool isOn) = 0;
+  virtual void ToggleChristmasState() = 0;
+  virtual void LogoutAndReset() = 0;
+
+  // Global UI layer (GlobalUIController).
+  virtual void ShowLoadingLayer(bool blockTouch) = 0;
+  virtual void HideLoadingLayer() = 0;
+  virtual void ShowTextAlert(const std::string& text) = 0;
+  virtual void ShowRateAppPopup() = 0;
+  // brushTimes: the four good-brushing times, left, right, up, down; currentGame an AppType
+  // record or an int (mini-game id).
+  virtual void ShowRecommendation(const std::vector<float>& brushTimes,
+                                  const platform::engine::Value& currentGame, const std::string& profileID,
+                                  int age) = 0;
+  // The recommendation window is shown (its object active in the hierarchy).
+  virtual bool RecommendationActive() = 0;
+  virtual gseam::UITheme appTheme() = 0;
+
+  // Texts: the shared table (OVCommonLocalizationDataFile) and the edition's own table
+  // (LocalizationDataFile). forceLanguage -1 means the current language.
+  virtual std::string GetCommonLocalization(const std::string& key, int forceLanguage = -1) = 0;
+  virtual std::string GetLocalization(const std::string& key, int forceLanguage = -1) = 0;
+  // LocalizationLanguage.ResetLanguage on the games' language component (may be null).
+  virtual void ResetLanguage(Component* localization) = 0;
+
+  // Sound and voice.
+  virtual bool SoundOn() = 0;
+  virtual void ToggleSound() = 0;
+  // Adds the older sound component GAMESOUND to the game system's object.
+  virtual Component* AddGameSound(GameObject& owner) = 0;
+  // GAMESOUND.PlaySound / StopSound: the looping music of the game scenes.
+  virtual void PlayGameMusic(const std::string& clip, float volumeSpeed, float volumeMax) = 0;
+  virtual void StopGameMusic() = 0;
+  // ButtonSoundPlayerScript.PlaySound (only while sound is on) and ForcePlaySound.
+  virtual void PlayButtonSound(int soundIndex) = 0;
+  virtual void ForcePlayButtonSound(int soundIndex) = 0;
+  // VoiceOver prompts.
+  virtual void PlayCount(int countNum, bool forcePlay) = 0;
+  virtual void PlayMilestoneVoice(int milestoneLv, bool forcePlay) = 0;
+  virtual void PlaySlowDown() = 0;
+  virtual void PlayTooHardPrompt() = 0;
+  virtual void PlayWellDone() = 0;
+  virtual void PlayHalfTimeVoice() = 0;
+  virtual void PlayMissonAborted() = 0;
+  virtual void PlayFinishVoice() = 0;
+
+  // Widgets.
+  // MenuAnimation.Play on the menu's level-up animation (host: its object); level is the
+  // active profile's level.
+  virtual void MenuAnimationPlay(GameObject* host, int level) = 0;
+  virtual void MenuAnimationStop(GameObject* host) = 0;
+  // TipSystem.Setup on the loading-tip screen (host: its behaviour); acts on the first call
+  // per host only. Without a tip it requests "Level Scene" at once; with one it waits for
+  // the tip to be tapped (TipTapped).
+  virtual void TipSystemSetup(Behaviour* host, bool showTip) = 0;
+  virtual void TipTapped(Behaviour* host) = 0;
+};
+
+// The installed shell services (the stand-in until the shell installs its own).
+GamesShellSeam& GamesShell();
+// Installs the shell's services; nullptr goes back to a fresh stand-in.
+void SetGamesShell(std::shared_ptr<GamesShellSeam> shell);
+
+// Does each line's effect minimally and writes down what was asked.
+class GamesShellStandIn : public GamesShellSeam {
+ public:
+  // Settable facts.
+  gseam::AppType app = gseam::AppType::VELLORA;
+  std::string version = "1.0.0";
+  std::string region = "GB";
+  gseam::UITheme theme = gseam::UITheme::Light;
+  bool soundOn = true;
+  bool recommendationActive = false;
+
+  // Every popup, sound, voice, loading-layer change and log-out, in order, as
+  // "Name(arg, arg)".
+  std::vector<std::string> journal;
+  int loadingLayerRequests = 0;  // ShowLoadingLayer minus HideLoadingLayer, never below 0
+  int resetLanguageCalls = 0;
+  int logoutAndResetCalls = 0;
+
+  // Lines of the journal that begin with `prefix`.
+  std::vector<std::string> Calls(const std::string& prefix) const;
+
+  gseam::AppType currentApp() override { return app; }
+  bool isPortrait() override { return app != gseam::AppType::CAROUSEL; }
+  std::string appVersion() override { return version; }
+  std::string currentRegion() override { return region; }
+  gseam::AspectType deviceAspect() override;
+  bool IsChristmasAvailable() override;
+  bool IsChristmasActive() override;
+  void UpdateChristmasActiveState(bool isOn) override;
+  void ToggleChristmasState() override;
+  void LogoutAndReset() override;
+
+  void ShowLoadingLayer(bool blockTouch) override;
+  void HideLoadingLayer() override;
+  void ShowTextAlert(const std::string& text) override;
+  void ShowRateAppPopup() override;
+  void ShowRecommendation(const std::vector<float>& brushTimes, const platform::engine::Value& currentGame,
+                          const std::string& profileID, int age) override;
+  bool RecommendationActive() override { return recommendationActive; }
+  gseam::UITheme appTheme() override { return theme; }
+
+  std::string GetCommonLocalization(const std::string& key, int forceLanguage = -1) override;
+  std::string GetLocalization(const std::string& key, int forceLanguage = -1) override;
+  void ResetLanguage(Component* localization) override;
+
+  bool SoundOn() override { return soundOn; }
+  void ToggleSound() override;
+  Component* AddGameSound(GameObject& owner) override;
+  void PlayGameMusic(const std::string& clip, float volumeSpeed, float volumeMax) override;
+  void StopGameMusic() override;
+  void PlayButtonSound(int soundIndex) override;
+  void ForcePlayButtonSound(int soundIndex) override;
+  void PlayCount(int countNum, bool forcePlay) override;
+  void PlayMilestoneVoice(int milestoneLv, bool forcePlay) override;
+  void PlaySlowDown() override;
+  void PlayTooHardPrompt() override;
+  void PlayWellDone() override;
+  void PlayHalfTimeVoice() override;
+  void PlayMissonAborted() override;
+  void PlayFinishVoice() override;
+
+  void MenuAnimationPlay(GameObject* host, int level) override;
+  void MenuAnimationStop(GameObject* host) override;
+  void TipSystemSetup(Behaviour* host, bool showTip) override;
+  void TipTapped(Behaviour* host) override;
+
+ private:
+  void Note(std::string line) { journal.push_back(std::move(line)); }
+  // Tip screens already set up, and those waiting for a tap.
+  std::vector<platform::engine::ObjectRef<Behaviour>> tipHosts_;
+  std::vector<platform::engine::ObjectRef<Behaviour>> tipWaiting_;
+};
+
+// The older sound component as the stand-in adds it (the shell's GAMESOUND replaces it).
+class GameSoundStandIn : public platform::engine::Behaviour {};
+
+}  // namespace app
