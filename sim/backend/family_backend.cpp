@@ -1,0 +1,404 @@
+#include "sim/backend/family_backend.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <mutex>
+#include <random>
+
+namespace sim {
+
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+std::string Lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The body as a JSON object, or nothing.
+std::optional<nlohmann::json> ObjectBody(const RecordedRequest& rq) {
+  auto j = nlohmann::json::parse(rq.body, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  return j;
+}
+
+// A text member: "" when absent; false when present with another type.
+bool ReadText(const nlohmann::json& j, const char* key, std::string& out) {
+  if (!j.contains(key) || j[key].is_null()) return true;
+  if (!j[key].is_string()) return false;
+  out = j[key].get<std::string>();
+  return true;
+}
+
+bool ReadTexts(const nlohmann::json& j, const char* key, std::vector<std::string>& out) {
+  if (!j.contains(key) || j[key].is_null()) return true;
+  if (!j[key].is_array()) return false;
+  for (const auto& e : j[key]) {
+    if (!e.is_string()) return false;
+    out.push_back(e.get<std::string>());
+  }
+  return true;
+}
+
+Answer Success() { return Answer::Text(200, R"({"response": "success"})", "application/json"); }
+Answer BadBody() { return FamilyBackend::Fail(400, "Invalid body"); }
+
+}  // namespace
+
+struct FamilyBackend::Impl {
+  ScriptedHttpServer server;
+  mutable std::mutex m;
+  std::vector<FamilyAccount> accounts;
+  std::vector<std::string> knownDevices;
+  std::vector<std::string> resets;
+  std::vector<nlohmann::json> heartbeats;
+  std::vector<FamilySerialUpload> uploads;
+  std::string now = "2026-01-01T00:00:00";
+  std::uint64_t counter = 0;
+  std::mt19937_64 rng{std::random_device{}()};
+
+  std::string NewToken() {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "fam-%llu-%016llx", static_cast<unsigned long long>(++counter),
+                  static_cast<unsigned long long>(rng()));
+    return buf;
+  }
+  std::string NewUserId() { return "user-" + std::to_string(++counter); }
+
+  FamilyAccount* ByToken(const std::string& token) {
+    if (token.empty()) return nullptr;
+    for (auto& a : accounts)
+      if (a.token == token) return &a;
+    return nullptr;
+  }
+  FamilyAccount* ByUserId(const std::string& id) {
+    for (auto& a : accounts)
+      if (a.userId == id) return &a;
+    return nullptr;
+  }
+  FamilyAccount* ByEmail(const std::string& email) {
+    for (auto& a : accounts)
+      if (!a.email.empty() && Lower(a.email) == Lower(email)) return &a;
+    return nullptr;
+  }
+
+  // The "user_id" query of an account path must name the token's own account.
+  static std::optional<Answer> CheckUser(const FamilyAccount& account, const RecordedRequest& rq) {
+    if (!rq.HasQuery("user_id")) return Fail(400, "user_id is missing");
+    if (rq.Query("user_id") != account.userId) return Fail(403, "Forbidden");
+    return std::nullopt;
+  }
+
+  Answer Register(const RecordedRequest& rq) {
+    auto body = ObjectBody(rq);
+    FamilyAccount a;
+    std::vector<std::string> ids;
+    if (!body || !ReadText(*body, "first_name", a.firstName) || !ReadText(*body, "last_name", a.lastName) ||
+        !ReadText(*body, "email", a.email) || !ReadText(*body, "password_input", a.password) ||
+        !ReadText(*body, "device_id", a.deviceId) || !ReadTexts(*body, "ondavi_id", ids))
+      return BadBody();
+    if (a.email.empty() || a.password.empty()) return Fail(400, "failed");
+    std::lock_guard g(m);
+    if (ByEmail(a.email)) return Fail(400, "An account already exists for this username.");
+    a.userId = NewUserId();
+    a.token = NewToken();
+    a.registrationStart = now;
+    if (body->value("has_agreed_to_terms", false) == true) a.agreedToTermsOn = now;
+    if (body->value("has_agreed_to_marketing", false) == true) a.agreedToMarketingOn = now;
+    if (!a.deviceId.empty()) knownDevices.push_back(a.deviceId);
+    accounts.push_back(a);
+    return Answer::Json(200, AccountRecord(a));
+  }
+
+  Answer Login(const RecordedRequest& rq) {
+    auto body = ObjectBody(rq);
+    std::string username, password;
+    if (!body || !ReadText(*body, "username", username) || !ReadText(*body, "password", password)) return BadBody();
+    std::lock_guard g(m);
+    FamilyAccount* a = ByEmail(username);
+    if (!a) return Fail(400, "The username incorrect.");
+    if (a->temporary) return Fail(400, "Temporary account. The user has not registered in the app.");
+    if (a->password != password) return Fail(400, "The password is incorrect.");
+    if (a->token.empty()) a->token = NewToken();
+    return Answer::Json(200, AccountRecord(*a));
+  }
+
+  Answer UpdateInfo(FamilyAccount& a, const RecordedRequest& rq) {
+    if (auto refusal = CheckUser(a, rq)) return *refusal;
+    auto body = ObjectBody(rq);
+    if (!body) return BadBody();
+    if (body->contains("target_duration") && !(*body)["target_duration"].is_number_integer()) return BadBody();
+    std::vector<FamilyBrush> brushes;
+    const bool full = body->contains("named_ondavis");
+    if (full) {
+      if (!(*body)["named_ondavis"].is_array()) return BadBody();
+      for (const auto& e : (*body)["named_ondavis"]) {
+        FamilyBrush b;
+        if (!e.is_object() || !ReadText(e, "ondavi_id", b.ondaviId) || !ReadText(e, "name", b.name) ||
+            !ReadText(e, "colour", b.colour))
+          return BadBody();
+        brushes.push_back(std::move(b));
+      }
+    }
+    if (body->contains("target_duration")) a.targetDuration = (*body)["target_duration"].get<int>();
+    if (body->size() == 1 && body->contains("target_duration")) return Success();
+    if (full) a.brushes = std::move(brushes);
+    // An agreement given is dated now; a "false" leaves an earlier agreement standing.
+    if (body->value("has_agreed_to_terms", false) == true) a.agreedToTermsOn = now;
+    if (body->value("has_agreed_to_marketing", false) == true) a.agreedToMarketingOn = now;
+    return Answer::Json(200, AccountRecord(a));
+  }
+
+  static Answer EditProfile(FamilyAccount& a, const RecordedRequest& rq, const std::string& name) {
+    if (auto refusal = CheckUser(a, rq)) return *refusal;
+    auto body = ObjectBody(rq);
+    std::vector<std::string> previous, ids;
+    if (!body || !ReadTexts(*body, "previous_names", previous) || !ReadTexts(*body, "profile_ids", ids))
+      return BadBody();
+    if (body->contains("age") && !(*body)["age"].is_number_integer()) return BadBody();
+    auto find = [&a](const std::string& n) {
+      return std::find_if(a.profiles.begin(), a.profiles.end(), [&n](const FamilyProfile& p) { return p.name == n; });
+    };
+    auto target = find(name);
+    if (target == a.profiles.end()) {
+      for (const auto& old : previous) {
+        target = find(old);
+        if (target != a.profiles.end()) break;
+      }
+      if (target != a.profiles.end()) {
+        target->name = name;
+      } else {
+        a.profiles.push_back({name, {}, 0});
+        target = a.profiles.end() - 1;
+      }
+    }
+    // A brush id belongs to one profile: linking it here takes it from any other.
+    for (const auto& id : ids) {
+      for (auto& p : a.profiles)
+        if (&p != &*target)
+          std::erase_if(p.profileIds, [&id](const std::string& x) { return Lower(x) == Lower(id); });
+      if (std::none_of(target->profileIds.begin(), target->profileIds.end(),
+                       [&id](const std::string& x) { return Lower(x) == Lower(id); }))
+        target->profileIds.push_back(id);
+    }
+    int age = body->value("age", 0);
+    if (age >= 1) target->age = age;
+    return Answer::Json(200, ProfileList(a));
+  }
+
+  static Answer DeleteProfile(FamilyAccount& a, const RecordedRequest& rq, const std::string& name) {
+    if (auto refusal = CheckUser(a, rq)) return *refusal;
+    auto before = a.profiles.size();
+    std::erase_if(a.profiles, [&name](const FamilyProfile& p) { return p.name == name; });
+    if (a.profiles.size() == before) return Fail(404, "Profile not found");
+    return Answer::Json(200, ProfileList(a));
+  }
+
+  static Answer SetCurrentBrush(FamilyAccount& a, const RecordedRequest& rq) {
+    auto body = ObjectBody(rq);
+    std::string id, name;
+    if (!body || !ReadText(*body, "ondavi_id", id) || !ReadText(*body, "ondavi_name", name) || id.empty())
+      return BadBody();
+    a.currentOndaviId = id;
+    a.currentOndaviName = name;
+    return Answer::Json(200, ojson{{"ondavi_id", id}, {"ondavi_name", name}});
+  }
+
+  Answer PasswordReset(const RecordedRequest& rq) {
+    auto body = ObjectBody(rq);
+    std::string email;
+    if (!body || !ReadText(*body, "login_email", email)) return BadBody();
+    std::lock_guard g(m);
+    resets.push_back(email);
+    if (!email.empty() && ByEmail(email)) return Success();
+    return Answer::Text(200, R"({"response": "email not found"})", "application/json");
+  }
+
+  Answer Device(const RecordedRequest& rq) {
+    auto body = ObjectBody(rq);
+    std::string id;
+    if (!body || !ReadText(*body, "device_id", id)) return BadBody();
+    std::lock_guard g(m);
+    bool known = !id.empty() && std::find(knownDevices.begin(), knownDevices.end(), id) != knownDevices.end();
+    return Answer::Text(200, known ? R"({"response": "device exists"})" : R"({"response": "device not found"})",
+                        "application/json");
+  }
+
+  Answer Heartbeat(const RecordedRequest& rq) {
+    auto body = ObjectBody(rq);
+    if (!body) return BadBody();
+    std::lock_guard g(m);
+    heartbeats.push_back(*body);
+    return Success();
+  }
+
+  Answer SerialUpload(const RecordedRequest& rq) {
+    auto body = ObjectBody(rq);
+    FamilySerialUpload up;
+    if (!body || !ReadText(*body, "login_email", up.loginEmail) || !ReadTexts(*body, "ondavi_id", up.ondaviIds))
+      return BadBody();
+    std::lock_guard g(m);
+    uploads.push_back(std::move(up));
+    return Success();
+  }
+};
+
+Answer FamilyBackend::Fail(int status, const std::string& reason) {
+  return Answer::Json(status, ojson{{"reason", reason}});
+}
+
+ojson FamilyBackend::AccountRecord(const FamilyAccount& a) {
+  ojson brushes = ojson::array();
+  for (const auto& b : a.brushes) brushes.push_back({{"ondavi_id", b.ondaviId}, {"name", b.name}, {"colour", b.colour}});
+  return ojson{{"token", a.token},
+               {"user_id", a.userId},
+               {"email", a.email},
+               {"first_name", a.firstName},
+               {"last_name", a.lastName},
+               {"temporary", a.temporary},
+               {"confirmed", a.confirmed},
+               {"agreed_to_terms_on", a.agreedToTermsOn},
+               {"agreed_to_marketing_on", a.agreedToMarketingOn},
+               {"times_declined_marketing", a.timesDeclinedMarketing},
+               {"targed_duration", a.targetDuration},
+               {"registration_start", a.registrationStart},
+               {"named_ondavis", brushes}};
+}
+
+ojson FamilyBackend::ProfileList(const FamilyAccount& a) {
+  ojson profiles = ojson::array();
+  for (const auto& p : a.profiles) profiles.push_back({{"name", p.name}, {"profile_ids", p.profileIds}});
+  return ojson{{"profiles", profiles}};
+}
+
+FamilyBackend::FamilyBackend() : impl_(std::make_unique<Impl>()) {
+  Impl* impl = impl_.get();
+  impl->server.SetFallback([](const RecordedRequest&, const PathParams&) { return Fail(404, "Not found"); });
+  Route("POST", std::string(kRestRoot) + "/account/register",
+        [impl](const RecordedRequest& rq, const PathParams&) { return impl->Register(rq); });
+  Route("POST", std::string(kRestRoot) + "/account/login",
+        [impl](const RecordedRequest& rq, const PathParams&) { return impl->Login(rq); });
+  AccountRoute("GET", "/account/info", [](FamilyAccount& a, const RecordedRequest& rq, const PathParams&) {
+    if (auto refusal = Impl::CheckUser(a, rq)) return *refusal;
+    return Answer::Json(200, AccountRecord(a));
+  });
+  AccountRoute("POST", "/account/info", [impl](FamilyAccount& a, const RecordedRequest& rq, const PathParams&) {
+    return impl->UpdateInfo(a, rq);
+  });
+  AccountRoute("GET", "/account/profiles", [](FamilyAccount& a, const RecordedRequest& rq, const PathParams&) {
+    if (auto refusal = Impl::CheckUser(a, rq)) return *refusal;
+    return Answer::Json(200, ProfileList(a));
+  });
+  AccountRoute("POST", "/account/profiles/{name}",
+               [](FamilyAccount& a, const RecordedRequest& rq, const PathParams& p) {
+                 return Impl::EditProfile(a, rq, p.at("name"));
+               });
+  AccountRoute("DELETE", "/account/profiles/{name}",
+               [](FamilyAccount& a, const RecordedRequest& rq, const PathParams& p) {
+                 return Impl::DeleteProfile(a, rq, p.at("name"));
+               });
+  AccountRoute("POST", "/account/current_ondavi_id",
+               [](FamilyAccount& a, const RecordedRequest& rq, const PathParams&) {
+                 return Impl::SetCurrentBrush(a, rq);
+               });
+  AccountRoute("GET", "/account/current_ondavi_id", [](FamilyAccount& a, const RecordedRequest&, const PathParams&) {
+    if (a.currentOndaviId.empty()) return Fail(404, "No current brush");
+    return Answer::Json(200, ojson{{"ondavi_id", a.currentOndaviId}, {"ondavi_name", a.currentOndaviName}});
+  });
+  Route("POST", "/passwordreset",
+        [impl](const RecordedRequest& rq, const PathParams&) { return impl->PasswordReset(rq); });
+  Route("POST", "/device", [impl](const RecordedRequest& rq, const PathParams&) { return impl->Device(rq); });
+  Route("POST", "/heartbeat", [impl](const RecordedRequest& rq, const PathParams&) { return impl->Heartbeat(rq); });
+  Route("POST", "/update", [impl](const RecordedRequest& rq, const PathParams&) { return impl->SerialUpload(rq); });
+}
+
+FamilyBackend::~FamilyBackend() { Stop(); }
+
+bool FamilyBackend::Start() { return impl_->server.Start(); }
+void FamilyBackend::Stop() { impl_->server.Stop(); }
+int FamilyBackend::Port() const { return impl_->server.Port(); }
+std::string FamilyBackend::HostURL() const { return impl_->server.Origin(); }
+std::string FamilyBackend::ApiRoot() const { return HostURL() + kRestRoot; }
+ScriptedHttpServer& FamilyBackend::Server() { return impl_->server; }
+
+void FamilyBackend::Route(std::string method, std::string path, RouteHandler handler) {
+  impl_->server.Route(std::move(method), std::move(path), std::move(handler));
+}
+
+void FamilyBackend::AccountRoute(std::string method, std::string apiPath, AccountHandler handler) {
+  Impl* impl = impl_.get();
+  impl_->server.Route(std::move(method), std::string(kRestRoot) + apiPath,
+                      [impl, handler = std::move(handler)](const RecordedRequest& rq, const PathParams& p) {
+                        std::lock_guard g(impl->m);
+                        FamilyAccount* a = impl->ByToken(rq.Header("Auth"));
+                        if (!a) return Fail(401, "Unauthorised");
+                        return handler(*a, rq, p);
+                      });
+}
+
+std::string FamilyBackend::AddAccount(FamilyAccount account) {
+  std::lock_guard g(impl_->m);
+  if (account.userId.empty()) account.userId = impl_->NewUserId();
+  if (account.token.empty()) account.token = impl_->NewToken();
+  if (!account.deviceId.empty()) impl_->knownDevices.push_back(account.deviceId);
+  std::string token = account.token;
+  if (FamilyAccount* old = impl_->ByUserId(account.userId))
+    *old = std::move(account);
+  else
+    impl_->accounts.push_back(std::move(account));
+  return token;
+}
+
+std::optional<FamilyAccount> FamilyBackend::Account(const std::string& userId) const {
+  std::lock_guard g(impl_->m);
+  if (FamilyAccount* a = impl_->ByUserId(userId)) return *a;
+  return std::nullopt;
+}
+
+std::optional<FamilyAccount> FamilyBackend::AccountByToken(const std::string& token) const {
+  std::lock_guard g(impl_->m);
+  if (FamilyAccount* a = impl_->ByToken(token)) return *a;
+  return std::nullopt;
+}
+
+bool FamilyBackend::EditAccount(const std::string& userId, const std::function<void(FamilyAccount&)>& edit) {
+  std::lock_guard g(impl_->m);
+  FamilyAccount* a = impl_->ByUserId(userId);
+  if (!a) return false;
+  edit(*a);
+  return true;
+}
+
+void FamilyBackend::RevokeToken(const std::string& userId) {
+  std::lock_guard g(impl_->m);
+  if (FamilyAccount* a = impl_->ByUserId(userId)) a->token.clear();
+}
+
+void FamilyBackend::AddKnownDevice(const std::string& deviceId) {
+  std::lock_guard g(impl_->m);
+  impl_->knownDevices.push_back(deviceId);
+}
+
+std::vector<std::string> FamilyBackend::PasswordResets() const {
+  std::lock_guard g(impl_->m);
+  return impl_->resets;
+}
+
+std::vector<nlohmann::json> FamilyBackend::Heartbeats() const {
+  std::lock_guard g(impl_->m);
+  return impl_->heartbeats;
+}
+
+std::vector<FamilySerialUpload> FamilyBackend::SerialUploads() const {
+  std::lock_guard g(impl_->m);
+  return impl_->uploads;
+}
+
+void FamilyBackend::SetNow(std::string dateText) {
+  std::lock_guard g(impl_->m);
+  impl_->now = std::move(dateText);
+}
+
+}  // namespace sim

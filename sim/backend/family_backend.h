@@ -1,0 +1,136 @@
+#pragma once
+// A local stand-in for the family backend: plain HTTP on 127.0.0.1, port chosen at run time,
+// with an in-memory set of accounts. JSON bodies; failures are 4xx with {"reason": "..."}.
+//
+// Under the REST root "/api/v1" (header "Auth" with the bare log-in token, except log-in and
+// registration; an unknown token gets 401 {"reason": "Unauthorised"}):
+//   POST   /account/register?game_name=     sign-up record -> the account record
+//   POST   /account/login?game_name=        {"username", "password"} -> the account record
+//   GET    /account/info?user_id=&game_name= the account record
+//   POST   /account/info?user_id=           a full update (named brushes, target time,
+//                                           agreements) -> the account record; only
+//                                           "target_duration" -> {"response": "success"};
+//                                           only the agreements -> the account record
+//   GET    /account/profiles?user_id=       {"profiles": [{"name", "profile_ids"}]}
+//   POST   /account/profiles/<name>?user_id= {"previous_names", "profile_ids", "age"}: renames,
+//                                           creates or links brush ids -> the profile list
+//   DELETE /account/profiles/<name>?user_id= -> the remaining profile list
+//   POST   /account/current_ondavi_id       {"ondavi_id", "ondavi_name"} -> the same record
+//   GET    /account/current_ondavi_id       the account's current brush
+// On the bare host, without log-in:
+//   POST   /passwordreset   {"login_email"} -> {"response": "success"} for a known address
+//   POST   /device          {"device_id"} -> {"response": "device exists"} for a known device
+//   POST   /heartbeat       {"email", "game", "os_version", "game_version", "device_id"}
+//   POST   /update          {"login_email", "ondavi_id": [...]}
+// Everything is recorded by the underlying ScriptedHttpServer, where a test also scripts
+// answers and faults; later paths join through Route and AccountRoute.
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/backend/scripted_http_server.h"
+
+namespace sim {
+
+struct FamilyBrush {
+  std::string ondaviId;
+  std::string name;
+  std::string colour;  // as stored: hexadecimal RRGGBB or RRGGBBAA without "#", or ""
+};
+
+struct FamilyProfile {
+  std::string name;
+  std::vector<std::string> profileIds;
+  int age = 0;
+};
+
+struct FamilyAccount {
+  std::string token;   // issued by AddAccount when empty
+  std::string userId;  // issued by AddAccount when empty
+  std::string email;
+  std::string password;
+  std::string firstName;
+  std::string lastName;
+  bool temporary = false;
+  bool confirmed = true;
+  std::string agreedToTermsOn;  // "" or a date text such as "2024-05-06T07:08:09"
+  std::string agreedToMarketingOn;
+  int timesDeclinedMarketing = 0;
+  int targetDuration = 120;
+  std::string registrationStart;
+  std::vector<FamilyBrush> brushes;
+  std::vector<FamilyProfile> profiles;
+  std::string currentOndaviId;  // "" when the account has no current brush
+  std::string currentOndaviName;
+  std::string deviceId;  // the phone it signed up from
+};
+
+// What "/update" received.
+struct FamilySerialUpload {
+  std::string loginEmail;
+  std::vector<std::string> ondaviIds;
+};
+
+class FamilyBackend {
+ public:
+  static constexpr const char* kRestRoot = "/api/v1";
+
+  FamilyBackend();
+  ~FamilyBackend();
+  FamilyBackend(const FamilyBackend&) = delete;
+  FamilyBackend& operator=(const FamilyBackend&) = delete;
+
+  bool Start();
+  void Stop();
+  int Port() const;
+  // "http://127.0.0.1:<port>" (for "/passwordreset", "/device", "/heartbeat", "/update").
+  std::string HostURL() const;
+  // HostURL() + "/api/v1".
+  std::string ApiRoot() const;
+
+  // Scripts, faults and the recording of every request.
+  ScriptedHttpServer& Server();
+
+  // Adds (or, for a known user id, replaces) an account; returns its token.
+  std::string AddAccount(FamilyAccount account);
+  std::optional<FamilyAccount> Account(const std::string& userId) const;
+  std::optional<FamilyAccount> AccountByToken(const std::string& token) const;
+  // Changes a stored account in place; false for an unknown user id.
+  bool EditAccount(const std::string& userId, const std::function<void(FamilyAccount&)>& edit);
+  // The account's token stops being accepted; a later log-in issues a new one.
+  void RevokeToken(const std::string& userId);
+
+  void AddKnownDevice(const std::string& deviceId);
+  // Addresses asked for a password reset, in order (known or not).
+  std::vector<std::string> PasswordResets() const;
+  std::vector<nlohmann::json> Heartbeats() const;
+  std::vector<FamilySerialUpload> SerialUploads() const;
+
+  // The date text the backend writes for "now" (agreements, registrations).
+  void SetNow(std::string dateText);
+
+  // The account record as the backend sends it.
+  static nlohmann::ordered_json AccountRecord(const FamilyAccount& account);
+  static nlohmann::ordered_json ProfileList(const FamilyAccount& account);
+
+  // Adds a path. `path` is a pattern below the host ("/passwordreset") or, for AccountRoute,
+  // below the REST root ("/data/scores"); AccountRoute checks the "Auth" token first and runs
+  // `handler` on the token's account with the account store locked.
+  void Route(std::string method, std::string path, RouteHandler handler);
+  using AccountHandler =
+      std::function<Answer(FamilyAccount& account, const RecordedRequest& request, const PathParams& params)>;
+  void AccountRoute(std::string method, std::string apiPath, AccountHandler handler);
+
+  // The failure answer of this backend: status with {"reason": reason}.
+  static Answer Fail(int status, const std::string& reason);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sim
