@@ -97,6 +97,11 @@ class Application {
 
   // The current engine's focus state (true without an engine).
   static bool IsFocused();
+
+  // The engine's own preference that accumulates the app's running time, in whole
+  // milliseconds as text; added to whenever the app is paused or quits and saved with the
+  // other preferences. Absent until the first pause or quit of the first run.
+  static constexpr const char* SessionTimePrefKey = "EngineSessionTime";
   // Quits through the current engine.
   static void Quit();
 

@@ -14,6 +14,23 @@ namespace platform::engine {
 
 namespace {
 std::atomic<Engine*> g_current{nullptr};
+
+// Adds the real time since the last call (or the engine's start) to the session-time entry.
+void AddSessionTime(detail::Registry& r) {
+  double now = Clock::Default().SecondsSinceStartup();
+  double added = std::max(0.0, now - r.session_mark);
+  r.session_mark = now;
+  long long total = 0;
+  std::string stored = PlayerPrefs::GetString(Application::SessionTimePrefKey, "");
+  try {
+    total = stored.empty() ? 0 : std::stoll(stored);
+  } catch (const std::exception&) {
+    total = 0;  // an unreadable entry starts again
+  }
+  if (total < 0) total = 0;
+  total += static_cast<long long>(added * 1000.0);
+  PlayerPrefs::SetString(Application::SessionTimePrefKey, std::to_string(total));
+}
 }  // namespace
 
 namespace detail {
@@ -283,6 +300,7 @@ Engine::Engine() : r_(std::make_unique<detail::Registry>()) {
     throw EngineError("Another engine exists; destroy it before creating a new one.");
   MainThreadDispatcher::Create();
   MainThreadDispatcher::SetMainThread(r_->main_thread);
+  r_->session_mark = Clock::Default().SecondsSinceStartup();
   Input::ResetToDefaults();
 }
 
@@ -469,7 +487,10 @@ void Engine::SetPause(bool paused) {
   }
   r_->paused = paused;
   r_->Broadcast("OnApplicationPause", [paused](Component* c) { detail::Registry::CallPause(c, paused); });
-  if (paused) PlayerPrefs::Save();
+  if (paused) {
+    AddSessionTime(*r_);
+    PlayerPrefs::Save();
+  }
   r_->CompactIfIdle();
 }
 
@@ -483,6 +504,7 @@ void Engine::Quit() {
   if (r_->quit) return;
   r_->quit = true;
   r_->Broadcast("OnApplicationQuit", [](Component* c) { detail::Registry::CallQuit(c); });
+  AddSessionTime(*r_);
   PlayerPrefs::Save();
   r_->CompactIfIdle();
 }

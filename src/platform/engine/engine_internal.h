@@ -78,6 +78,7 @@ struct Registry {
   bool focused = true;
   bool paused = false;
   bool quit = false;
+  double session_mark = 0;  // real time up to which the session time is recorded
 
   // Scenes.
   struct SceneDef {
