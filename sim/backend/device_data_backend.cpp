@@ -1,13 +1,13 @@
 #include "sim/backend/device_data_backend.h"
 
-#include "sim/backend/scripted_http_server.h"
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <mutex>
 #include <random>
 #include <set>
+
+#include "sim/backend/scripted_http_server.h"
 
 namespace sim {
 
@@ -172,7 +172,8 @@ struct DeviceDataBackend::Impl {
         answer.headers.emplace_back("Content-Disposition", "attachment; filename=");
         return answer;
       }
-      answer = Answer::Text(200, std::string(best->bytes.begin(), best->bytes.end()), "application/octet-stream");
+      answer =
+          Answer::Text(200, std::string(best->bytes.begin(), best->bytes.end()), "application/octet-stream");
       if (!best->omitContentDisposition)
         answer.headers.emplace_back("Content-Disposition", best->contentDisposition
                                                                ? *best->contentDisposition
@@ -189,7 +190,8 @@ struct DeviceDataBackend::Impl {
       if (record.contains("CalibrationData") && record["CalibrationData"].is_object() &&
           record["CalibrationData"].contains("Version") && record["CalibrationData"]["Version"].is_string())
         stored = record["CalibrationData"]["Version"].get<std::string>();
-      if (HexVersion(stored) <= HexVersion(rq.Query("cb-version"))) return Answer::Text(200, "", "application/json");
+      if (HexVersion(stored) <= HexVersion(rq.Query("cb-version")))
+        return Answer::Text(200, "", "application/json");
       return Answer::Text(200, record.dump(), "application/json");
     }
     return Json(404, {{"message", "Not Found"}});
@@ -208,8 +210,9 @@ DeviceDataBackend::DeviceDataBackend(Options options) : impl_(std::make_unique<I
   };
   impl_->server.Route("GET", std::string(kPrefix) + "{endpoint}", handle);
   impl_->server.Route("POST", std::string(kPrefix) + "{endpoint}", handle);
-  impl_->server.SetFallback(
-      [](const RecordedRequest&, const PathParams&) { return Impl::Json(404, {{"message", "Not Found"}}); });
+  impl_->server.SetFallback([](const RecordedRequest&, const PathParams&) {
+    return Impl::Json(404, {{"message", "Not Found"}});
+  });
 }
 
 DeviceDataBackend::~DeviceDataBackend() { Stop(); }

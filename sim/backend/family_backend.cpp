@@ -42,6 +42,11 @@ bool ReadTexts(const nlohmann::json& j, const char* key, std::vector<std::string
   return true;
 }
 
+// A flag member that is true; anything else (absent, false, another type) reads false.
+bool Flag(const nlohmann::json& j, const char* key) {
+  return j.contains(key) && j[key].is_boolean() && j[key].get<bool>();
+}
+
 Answer Success() { return Answer::Text(200, R"({"response": "success"})", "application/json"); }
 Answer BadBody() { return FamilyBackend::Fail(400, "Invalid body"); }
 
@@ -105,8 +110,8 @@ struct FamilyBackend::Impl {
     a.userId = NewUserId();
     a.token = NewToken();
     a.registrationStart = now;
-    if (body->value("has_agreed_to_terms", false) == true) a.agreedToTermsOn = now;
-    if (body->value("has_agreed_to_marketing", false) == true) a.agreedToMarketingOn = now;
+    if (Flag(*body, "has_agreed_to_terms")) a.agreedToTermsOn = now;
+    if (Flag(*body, "has_agreed_to_marketing")) a.agreedToMarketingOn = now;
     if (!a.deviceId.empty()) knownDevices.push_back(a.deviceId);
     accounts.push_back(a);
     return Answer::Json(200, AccountRecord(a));
@@ -115,7 +120,8 @@ struct FamilyBackend::Impl {
   Answer Login(const RecordedRequest& rq) {
     auto body = ObjectBody(rq);
     std::string username, password;
-    if (!body || !ReadText(*body, "username", username) || !ReadText(*body, "password", password)) return BadBody();
+    if (!body || !ReadText(*body, "username", username) || !ReadText(*body, "password", password))
+      return BadBody();
     std::lock_guard g(m);
     FamilyAccount* a = ByEmail(username);
     if (!a) return Fail(400, "The username incorrect.");
@@ -129,7 +135,8 @@ struct FamilyBackend::Impl {
     if (auto refusal = CheckUser(a, rq)) return *refusal;
     auto body = ObjectBody(rq);
     if (!body) return BadBody();
-    if (body->contains("target_duration") && !(*body)["target_duration"].is_number_integer()) return BadBody();
+    if (body->contains("target_duration") && !(*body)["target_duration"].is_number_integer())
+      return BadBody();
     std::vector<FamilyBrush> brushes;
     const bool full = body->contains("named_ondavis");
     if (full) {
@@ -146,8 +153,8 @@ struct FamilyBackend::Impl {
     if (body->size() == 1 && body->contains("target_duration")) return Success();
     if (full) a.brushes = std::move(brushes);
     // An agreement given is dated now; a "false" leaves an earlier agreement standing.
-    if (body->value("has_agreed_to_terms", false) == true) a.agreedToTermsOn = now;
-    if (body->value("has_agreed_to_marketing", false) == true) a.agreedToMarketingOn = now;
+    if (Flag(*body, "has_agreed_to_terms")) a.agreedToTermsOn = now;
+    if (Flag(*body, "has_agreed_to_marketing")) a.agreedToMarketingOn = now;
     return Answer::Json(200, AccountRecord(a));
   }
 
@@ -159,7 +166,8 @@ struct FamilyBackend::Impl {
       return BadBody();
     if (body->contains("age") && !(*body)["age"].is_number_integer()) return BadBody();
     auto find = [&a](const std::string& n) {
-      return std::find_if(a.profiles.begin(), a.profiles.end(), [&n](const FamilyProfile& p) { return p.name == n; });
+      return std::find_if(a.profiles.begin(), a.profiles.end(),
+                          [&n](const FamilyProfile& p) { return p.name == n; });
     };
     auto target = find(name);
     if (target == a.profiles.end()) {
@@ -222,7 +230,8 @@ struct FamilyBackend::Impl {
     if (!body || !ReadText(*body, "device_id", id)) return BadBody();
     std::lock_guard g(m);
     bool known = !id.empty() && std::find(knownDevices.begin(), knownDevices.end(), id) != knownDevices.end();
-    return Answer::Text(200, known ? R"({"response": "device exists"})" : R"({"response": "device not found"})",
+    return Answer::Text(200,
+                        known ? R"({"response": "device exists"})" : R"({"response": "device not found"})",
                         "application/json");
   }
 
@@ -237,7 +246,8 @@ struct FamilyBackend::Impl {
   Answer SerialUpload(const RecordedRequest& rq) {
     auto body = ObjectBody(rq);
     FamilySerialUpload up;
-    if (!body || !ReadText(*body, "login_email", up.loginEmail) || !ReadTexts(*body, "ondavi_id", up.ondaviIds))
+    if (!body || !ReadText(*body, "login_email", up.loginEmail) ||
+        !ReadTexts(*body, "ondavi_id", up.ondaviIds))
       return BadBody();
     std::lock_guard g(m);
     uploads.push_back(std::move(up));
@@ -251,7 +261,8 @@ Answer FamilyBackend::Fail(int status, const std::string& reason) {
 
 ojson FamilyBackend::AccountRecord(const FamilyAccount& a) {
   ojson brushes = ojson::array();
-  for (const auto& b : a.brushes) brushes.push_back({{"ondavi_id", b.ondaviId}, {"name", b.name}, {"colour", b.colour}});
+  for (const auto& b : a.brushes)
+    brushes.push_back({{"ondavi_id", b.ondaviId}, {"name", b.name}, {"colour", b.colour}});
   return ojson{{"token", a.token},
                {"user_id", a.userId},
                {"email", a.email},
@@ -284,13 +295,15 @@ FamilyBackend::FamilyBackend() : impl_(std::make_unique<Impl>()) {
     if (auto refusal = Impl::CheckUser(a, rq)) return *refusal;
     return Answer::Json(200, AccountRecord(a));
   });
-  AccountRoute("POST", "/account/info", [impl](FamilyAccount& a, const RecordedRequest& rq, const PathParams&) {
-    return impl->UpdateInfo(a, rq);
-  });
-  AccountRoute("GET", "/account/profiles", [](FamilyAccount& a, const RecordedRequest& rq, const PathParams&) {
-    if (auto refusal = Impl::CheckUser(a, rq)) return *refusal;
-    return Answer::Json(200, ProfileList(a));
-  });
+  AccountRoute("POST", "/account/info",
+               [impl](FamilyAccount& a, const RecordedRequest& rq, const PathParams&) {
+                 return impl->UpdateInfo(a, rq);
+               });
+  AccountRoute("GET", "/account/profiles",
+               [](FamilyAccount& a, const RecordedRequest& rq, const PathParams&) {
+                 if (auto refusal = Impl::CheckUser(a, rq)) return *refusal;
+                 return Answer::Json(200, ProfileList(a));
+               });
   AccountRoute("POST", "/account/profiles/{name}",
                [](FamilyAccount& a, const RecordedRequest& rq, const PathParams& p) {
                  return Impl::EditProfile(a, rq, p.at("name"));
@@ -303,15 +316,19 @@ FamilyBackend::FamilyBackend() : impl_(std::make_unique<Impl>()) {
                [](FamilyAccount& a, const RecordedRequest& rq, const PathParams&) {
                  return Impl::SetCurrentBrush(a, rq);
                });
-  AccountRoute("GET", "/account/current_ondavi_id", [](FamilyAccount& a, const RecordedRequest&, const PathParams&) {
-    if (a.currentOndaviId.empty()) return Fail(404, "No current brush");
-    return Answer::Json(200, ojson{{"ondavi_id", a.currentOndaviId}, {"ondavi_name", a.currentOndaviName}});
-  });
+  AccountRoute("GET", "/account/current_ondavi_id",
+               [](FamilyAccount& a, const RecordedRequest&, const PathParams&) {
+                 if (a.currentOndaviId.empty()) return Fail(404, "No current brush");
+                 return Answer::Json(
+                     200, ojson{{"ondavi_id", a.currentOndaviId}, {"ondavi_name", a.currentOndaviName}});
+               });
   Route("POST", "/passwordreset",
         [impl](const RecordedRequest& rq, const PathParams&) { return impl->PasswordReset(rq); });
   Route("POST", "/device", [impl](const RecordedRequest& rq, const PathParams&) { return impl->Device(rq); });
-  Route("POST", "/heartbeat", [impl](const RecordedRequest& rq, const PathParams&) { return impl->Heartbeat(rq); });
-  Route("POST", "/update", [impl](const RecordedRequest& rq, const PathParams&) { return impl->SerialUpload(rq); });
+  Route("POST", "/heartbeat",
+        [impl](const RecordedRequest& rq, const PathParams&) { return impl->Heartbeat(rq); });
+  Route("POST", "/update",
+        [impl](const RecordedRequest& rq, const PathParams&) { return impl->SerialUpload(rq); });
 }
 
 FamilyBackend::~FamilyBackend() { Stop(); }

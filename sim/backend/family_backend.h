@@ -4,8 +4,13 @@
 //
 // Under the REST root "/api/v1" (header "Auth" with the bare log-in token, except log-in and
 // registration; an unknown token gets 401 {"reason": "Unauthorised"}):
-//   POST   /account/register?game_name=     sign-up record -> the account record
-//   POST   /account/login?game_name=        {"username", "password"} -> the account record
+//   POST   /account/register?game_name=     sign-up record -> the account record; a known
+//                                           address 400 "An account already exists for this username."
+//   POST   /account/login?game_name=        {"username", "password"} -> the account record; 400
+//                                           "The username incorrect.", "The password is
+//                                           incorrect." or "Temporary account. The user has not
+//                                           registered in the app."
+// The account paths below want "user_id" to name the token's own account (else 403 "Forbidden").
 //   GET    /account/info?user_id=&game_name= the account record
 //   POST   /account/info?user_id=           a full update (named brushes, target time,
 //                                           agreements) -> the account record; only

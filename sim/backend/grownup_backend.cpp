@@ -24,7 +24,8 @@ std::string Trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
-ojson Entry(const std::string& where, const std::string& field, const std::string& msg, const std::string& type) {
+ojson Entry(const std::string& where, const std::string& field, const std::string& msg,
+            const std::string& type) {
   return ojson{{"loc", {where, field}}, {"msg", msg}, {"type", type}};
 }
 
@@ -36,7 +37,8 @@ class BodyCheck {
   explicit BodyCheck(const RecordedRequest& rq) {
     body_ = nlohmann::json::parse(rq.body, nullptr, false);
     if (body_.is_discarded()) {
-      errors_.push_back(ojson{{"loc", {"body", 0}}, {"msg", "Expecting value"}, {"type", "value_error.jsondecode"}});
+      errors_.push_back(
+          ojson{{"loc", {"body", 0}}, {"msg", "Expecting value"}, {"type", "value_error.jsondecode"}});
     } else if (!body_.is_object()) {
       errors_.push_back(Entry("body", "__root__", "value is not a valid dict", "type_error.dict"));
     }
@@ -197,7 +199,8 @@ struct GrownUpBackend::Impl {
     if (!email.empty() && Lower(email) != Lower(u.email) && ByEmail(email))
       return Detail(409, "user already exists with email: " + email);
     if (duration) {
-      if (u.profiles.empty()) u.profiles.push_back({u.firstName.empty() ? "Profile" : u.firstName, *duration});
+      if (u.profiles.empty())
+        u.profiles.push_back({u.firstName.empty() ? "Profile" : u.firstName, *duration});
       for (auto& p : u.profiles) p.targetDuration = *duration;
     }
     if (!email.empty()) u.email = email;
@@ -250,11 +253,12 @@ struct GrownUpBackend::Impl {
   }
 
   Answer Claim(GrownUpUser& u, const RecordedRequest& rq) {
-    if (!rq.HasQuery("policy_id")) return Invalid("query", "policy_id", "field required", "value_error.missing");
+    if (!rq.HasQuery("policy_id"))
+      return Invalid("query", "policy_id", "field required", "value_error.missing");
     BodyCheck check(rq);
     ojson answer;
-    for (const char* key : {"amount", "risk_id", "bank_account_iban", "bank_account_holder", "bank_account_bic",
-                            "dentist_name", "dentist_visit_date"})
+    for (const char* key : {"amount", "risk_id", "bank_account_iban", "bank_account_holder",
+                            "bank_account_bic", "dentist_name", "dentist_visit_date"})
       answer[key] = check.Text(key);
     if (!check.Ok()) return check.Refusal();
     auto c = customers.find(u.id);
@@ -281,8 +285,13 @@ struct GrownUpBackend::Impl {
     bool own = std::any_of(claims.begin(), claims.end(),
                            [&](const InsuranceClaim& c) { return c.claimId == claimId && c.userId == u.id; });
     if (!own) return Detail(404, "no claim with that id");
-    ClaimDocument doc{claimId,      NewId("file-"),   rq.Part("file_name")->bytes, rq.Part("file_type")->bytes,
-                      file.fileName, file.contentType, file.bytes};
+    ClaimDocument doc{claimId,
+                      NewId("file-"),
+                      rq.Part("file_name")->bytes,
+                      rq.Part("file_type")->bytes,
+                      file.fileName,
+                      file.contentType,
+                      file.bytes};
     documents.push_back(doc);
     return Answer::Json(200, ojson{{"claim_id", doc.claimId},
                                    {"file_id", doc.fileId},
@@ -302,7 +311,8 @@ Answer GrownUpBackend::Invalid(const std::string& where, const std::string& fiel
 
 ojson GrownUpBackend::UserRecord(const GrownUpUser& u, const std::string& token) {
   ojson profiles = ojson::array();
-  for (const auto& p : u.profiles) profiles.push_back({{"name", p.name}, {"target_duration", p.targetDuration}});
+  for (const auto& p : u.profiles)
+    profiles.push_back({{"name", p.name}, {"target_duration", p.targetDuration}});
   return ojson{{"id", u.id},
                {"email", u.email},
                {"first_name", u.firstName},
@@ -329,15 +339,18 @@ GrownUpBackend::GrownUpBackend() : impl_(std::make_unique<Impl>()) {
   });
   UserRoute("POST", "/user/", [impl](GrownUpUser& u, RQ rq, PP) { return impl->UpdateUser(u, rq); });
   UserRoute("POST", "/user/device", [impl](GrownUpUser& u, RQ rq, PP) { return impl->StoreDevice(u, rq); });
-  UserRoute("GET", "/insurance/eligibility", [impl](GrownUpUser& u, RQ, PP) { return impl->EligibilityOf(u); });
+  UserRoute("GET", "/insurance/eligibility",
+            [impl](GrownUpUser& u, RQ, PP) { return impl->EligibilityOf(u); });
   UserRoute("GET", "/insurance/customer/", [impl](GrownUpUser& u, RQ, PP) {
     auto c = impl->customers.find(u.id);
     if (c == impl->customers.end()) return Detail(404, "no insurance customer for this user");
     return Impl::CustomerRecord(u, c->second);
   });
-  UserRoute("POST", "/insurance/customer/", [impl](GrownUpUser& u, RQ rq, PP) { return impl->CreateCustomer(u, rq); });
+  UserRoute("POST", "/insurance/customer/",
+            [impl](GrownUpUser& u, RQ rq, PP) { return impl->CreateCustomer(u, rq); });
   UserRoute("POST", "/insurance/claim/", [impl](GrownUpUser& u, RQ rq, PP) { return impl->Claim(u, rq); });
-  UserRoute("POST", "/insurance/claim/doc", [impl](GrownUpUser& u, RQ rq, PP) { return impl->ClaimDoc(u, rq); });
+  UserRoute("POST", "/insurance/claim/doc",
+            [impl](GrownUpUser& u, RQ rq, PP) { return impl->ClaimDoc(u, rq); });
 }
 
 GrownUpBackend::~GrownUpBackend() { Stop(); }

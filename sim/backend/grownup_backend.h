@@ -84,8 +84,8 @@ struct InsuranceClaim {
 struct ClaimDocument {
   std::string claimId;
   std::string fileId;
-  std::string fileName;  // the "file_name" field
-  std::string fileType;  // the "file_type" field
+  std::string fileName;     // the "file_name" field
+  std::string fileType;     // the "file_type" field
   std::string uploadName;   // file name of the "file" part
   std::string contentType;  // content type of the "file" part
   std::string bytes;

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -84,8 +85,7 @@ std::string PercentDecode(std::string_view s, bool plusIsSpace) {
     char c = s[i];
     if (c == '+' && plusIsSpace) {
       out += ' ';
-    } else if (c == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 &&
-               HexDigit(s[i + 2]) >= 0) {
+    } else if (c == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
       out += static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
       i += 2;
     } else {
@@ -103,8 +103,7 @@ FieldList ParsePairs(std::string_view text, bool plusIsSpace) {
     if (!part.empty()) {
       auto eq = part.find('=');
       std::string name = PercentDecode(part.substr(0, eq), plusIsSpace);
-      std::string value =
-          eq == std::string_view::npos ? "" : PercentDecode(part.substr(eq + 1), plusIsSpace);
+      std::string value = eq == std::string_view::npos ? "" : PercentDecode(part.substr(eq + 1), plusIsSpace);
       out.emplace_back(std::move(name), std::move(value));
     }
     if (amp == std::string_view::npos) break;
@@ -291,7 +290,8 @@ struct ScriptedHttpServer::Impl {
   RouteHandler Choose(const RecordedRequest& rq, PathParams& params) {
     std::lock_guard g(m);
     for (auto it = scripts.rbegin(); it != scripts.rend(); ++it) {
-      if (it->times == 0 || !MethodMatches(it->method, rq.method) || !PathMatches(it->pattern, rq.rawPath, &params))
+      if (it->times == 0 || !MethodMatches(it->method, rq.method) ||
+          !PathMatches(it->pattern, rq.rawPath, &params))
         continue;
       RouteHandler h = it->handler;
       if (it->times > 0 && --it->times == 0) scripts.erase(std::next(it).base());
@@ -314,7 +314,13 @@ struct ScriptedHttpServer::Impl {
 
     PathParams params;
     RouteHandler handler = Choose(rq, params);
-    Answer answer = handler ? handler(rq, params) : Answer::Json(404, {{"detail", "Not Found"}});
+    Answer answer;
+    try {
+      answer = handler ? handler(rq, params) : Answer::Json(404, {{"detail", "Not Found"}});
+    } catch (const std::exception& e) {
+      // A fault of the stand-in itself: answered, so that the test sees it instead of a hang.
+      answer = Answer::Text(500, std::string("local backend failed: ") + e.what());
+    }
 
     if (answer.kind == Answer::Kind::Hang) {
       std::unique_lock lock(m);
@@ -340,7 +346,9 @@ ScriptedHttpServer::ScriptedHttpServer() : ScriptedHttpServer(Options{}) {}
 ScriptedHttpServer::ScriptedHttpServer(Options options) : impl_(std::make_unique<Impl>(options)) {
   // Every path reaches the one dispatcher; the library's own matching is not used.
   const std::string any = "[\\s\\S]*";
-  auto plain = [this](const httplib::Request& req, httplib::Response& res) { impl_->Serve(req, res, nullptr); };
+  auto plain = [this](const httplib::Request& req, httplib::Response& res) {
+    impl_->Serve(req, res, nullptr);
+  };
   // Bodies are read by the dispatcher itself: the library's own reading refuses form bodies
   // above 8 KiB and files multipart parts by name, losing their order.
   auto withBody = [this](const httplib::Request& req, httplib::Response& res,
@@ -359,7 +367,9 @@ ScriptedHttpServer::ScriptedHttpServer(Options options) : impl_(std::make_unique
     impl_->server.set_keep_alive_max_count(1);
   }
   const int threads = std::max(1, options.threads);
-  impl_->server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+  impl_->server.new_task_queue = [threads] {
+    return new httplib::ThreadPool(static_cast<std::size_t>(threads));
+  };
 }
 
 ScriptedHttpServer::~ScriptedHttpServer() { Stop(); }
@@ -411,10 +421,12 @@ int ScriptedHttpServer::Script(std::string method, std::string pattern, Answer a
       [answer = std::move(answer)](const RecordedRequest&, const PathParams&) { return answer; }, times);
 }
 
-int ScriptedHttpServer::ScriptHandler(std::string method, std::string pattern, RouteHandler handler, int times) {
+int ScriptedHttpServer::ScriptHandler(std::string method, std::string pattern, RouteHandler handler,
+                                      int times) {
   std::lock_guard g(impl_->m);
   int id = ++impl_->nextId;
-  if (times != 0) impl_->scripts.push_back({id, std::move(method), std::move(pattern), std::move(handler), times});
+  if (times != 0)
+    impl_->scripts.push_back({id, std::move(method), std::move(pattern), std::move(handler), times});
   return id;
 }
 
@@ -433,7 +445,8 @@ std::vector<RecordedRequest> ScriptedHttpServer::Requests() const {
   return impl_->requests;
 }
 
-std::vector<RecordedRequest> ScriptedHttpServer::Requests(std::string_view method, std::string_view pattern) const {
+std::vector<RecordedRequest> ScriptedHttpServer::Requests(std::string_view method,
+                                                          std::string_view pattern) const {
   std::lock_guard g(impl_->m);
   std::vector<RecordedRequest> out;
   for (const auto& r : impl_->requests)
@@ -441,7 +454,8 @@ std::vector<RecordedRequest> ScriptedHttpServer::Requests(std::string_view metho
   return out;
 }
 
-std::optional<RecordedRequest> ScriptedHttpServer::Last(std::string_view method, std::string_view pattern) const {
+std::optional<RecordedRequest> ScriptedHttpServer::Last(std::string_view method,
+                                                        std::string_view pattern) const {
   std::lock_guard g(impl_->m);
   for (auto it = impl_->requests.rbegin(); it != impl_->requests.rend(); ++it)
     if (MethodMatches(method, it->method) && PathMatches(pattern, it->rawPath)) return *it;

@@ -47,13 +47,13 @@ struct MultipartPart {
 struct RecordedRequest {
   std::uint64_t sequence = 0;  // 1, 2, ... in arrival order
   std::string method;
-  std::string target;    // path and query as sent
-  std::string rawPath;   // as sent, without the query
-  std::string path;      // percent-decoded
-  std::string rawQuery;  // as sent, without "?"
-  FieldList query;       // decoded, "+" read as a blank
-  FieldList headers;     // as received (names keep their case)
-  std::string body;      // empty for a multipart body, which is split into `parts`
+  std::string target;                // path and query as sent
+  std::string rawPath;               // as sent, without the query
+  std::string path;                  // percent-decoded
+  std::string rawQuery;              // as sent, without "?"
+  FieldList query;                   // decoded, "+" read as a blank
+  FieldList headers;                 // as received (names keep their case)
+  std::string body;                  // empty for a multipart body, which is split into `parts`
   std::vector<MultipartPart> parts;  // in the order sent
   bool multipartUnreadable = false;  // a multipart body that did not parse
 

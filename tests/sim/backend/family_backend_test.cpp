@@ -33,7 +33,8 @@ class FamilyBackendTest : public ::testing::Test {
     return client_->Get((FamilyBackend::kRestRoot + apiPath).c_str(), {{"Auth", token}});
   }
   httplib::Result Post(const std::string& apiPath, const std::string& token, const std::string& body) {
-    return client_->Post((FamilyBackend::kRestRoot + apiPath).c_str(), {{"Auth", token}}, body, "application/json");
+    return client_->Post((FamilyBackend::kRestRoot + apiPath).c_str(), {{"Auth", token}}, body,
+                         "application/json");
   }
   httplib::Result Delete(const std::string& apiPath, const std::string& token) {
     return client_->Delete((FamilyBackend::kRestRoot + apiPath).c_str(), {{"Auth", token}});
@@ -53,7 +54,8 @@ class FamilyBackendTest : public ::testing::Test {
 TEST_F(FamilyBackendTest, AccountRoad) {
   EXPECT_EQ(server_.ApiRoot(), "http://127.0.0.1:" + std::to_string(server_.Port()) + "/api/v1");
 
-  auto login = Post("/account/login?game_name=MiniGames", "", R"({"username":"Parent@X.de","password":"secret1"})");
+  auto login =
+      Post("/account/login?game_name=MiniGames", "", R"({"username":"Parent@X.de","password":"secret1"})");
   ASSERT_TRUE(login);
   ASSERT_EQ(login->status, 200);
   EXPECT_EQ(json::parse(login->body)["token"], token_);
@@ -68,12 +70,15 @@ TEST_F(FamilyBackendTest, AccountRoad) {
   EXPECT_EQ(record["targed_duration"], 150);
   EXPECT_EQ(record["agreed_to_terms_on"], "2024-05-06T07:08:09");
   ASSERT_EQ(record["named_ondavis"].size(), 2u);
-  EXPECT_EQ(record["named_ondavis"][0], json({{"ondavi_id", "OVA1"}, {"name", "Blue"}, {"colour", "0000FF"}}));
+  EXPECT_EQ(record["named_ondavis"][0],
+            json({{"ondavi_id", "OVA1"}, {"name", "Blue"}, {"colour", "0000FF"}}));
 
   auto profiles = Get("/account/profiles?user_id=u1", token_);
   ASSERT_TRUE(profiles);
-  EXPECT_EQ(json::parse(profiles->body),
-            json::parse(R"({"profiles":[{"name":"Anna","profile_ids":["offline-OVA1"]},{"name":"Ben","profile_ids":[]}]})"));
+  EXPECT_EQ(
+      json::parse(profiles->body),
+      json::parse(
+          R"({"profiles":[{"name":"Anna","profile_ids":["offline-OVA1"]},{"name":"Ben","profile_ids":[]}]})"));
 
   // The full update replaces the named brushes; the target-time update answers the exact text.
   auto update = Post("/account/info?user_id=u1", token_,
@@ -129,7 +134,8 @@ TEST_F(FamilyBackendTest, AccountRoad) {
     EXPECT_EQ(refused->status, 401);
     EXPECT_EQ(json::parse(refused->body), json({{"reason", "Unauthorised"}}));
   }
-  auto again = Post("/account/login?game_name=MiniGames", "", R"({"username":"parent@x.de","password":"secret1"})");
+  auto again =
+      Post("/account/login?game_name=MiniGames", "", R"({"username":"parent@x.de","password":"secret1"})");
   std::string fresh = json::parse(again->body)["token"];
   EXPECT_NE(fresh, token_);
   EXPECT_EQ(Get("/account/profiles?user_id=u1", fresh)->status, 200);
@@ -143,7 +149,8 @@ TEST_F(FamilyBackendTest, EscapedProfileNameStaysOneSegment) {
   const std::string name = "../info?x";
   const std::string escaped = sim::PercentEncode(name);
   ASSERT_EQ(Post("/account/profiles/" + escaped + "?user_id=u1", token_,
-                 R"({"previous_names":[],"profile_ids":[],"age":0})")->status,
+                 R"({"previous_names":[],"profile_ids":[],"age":0})")
+                ->status,
             200);
   EXPECT_EQ(server_.Account("u1")->profiles.back().name, name);
   auto deleted = Delete("/account/profiles/" + escaped + "?user_id=u1", token_);
@@ -188,17 +195,20 @@ TEST_F(FamilyBackendTest, SignUpLogInRefusalsAndHostRequests) {
     EXPECT_EQ(r->status / 100, 4) << c.body;
     EXPECT_EQ(json::parse(r->body)["reason"], c.reason) << c.body;
   }
-  EXPECT_EQ(client_->Post("/api/v1/account/login?game_name=MiniGames", "{oops", "application/json")->status, 400);
+  EXPECT_EQ(client_->Post("/api/v1/account/login?game_name=MiniGames", "{oops", "application/json")->status,
+            400);
 
   EXPECT_EQ(client_->Post("/device", R"({"device_id":"dev-9"})", "application/json")->body,
             R"({"response": "device exists"})");
   EXPECT_NE(client_->Post("/device", R"({"device_id":"dev-0"})", "application/json")->body,
             R"({"response": "device exists"})");
-  ASSERT_TRUE(client_->Post("/heartbeat", R"({"email":"kim@x.de","game":"G","os_version":"A","game_version":"1",)"
-                                          R"("device_id":"dev-9"})",
+  ASSERT_TRUE(client_->Post("/heartbeat",
+                            R"({"email":"kim@x.de","game":"G","os_version":"A","game_version":"1",)"
+                            R"("device_id":"dev-9"})",
                             "application/json"));
   EXPECT_EQ(server_.Heartbeats().at(0)["game"], "G");
-  ASSERT_TRUE(client_->Post("/update", R"({"login_email":"kim@x.de","ondavi_id":["OVA1","OVB2"]})", "application/json"));
+  ASSERT_TRUE(client_->Post("/update", R"({"login_email":"kim@x.de","ondavi_id":["OVA1","OVB2"]})",
+                            "application/json"));
   auto uploads = server_.SerialUploads();
   ASSERT_EQ(uploads.size(), 1u);
   EXPECT_EQ(uploads[0].loginEmail, "kim@x.de");
@@ -206,9 +216,10 @@ TEST_F(FamilyBackendTest, SignUpLogInRefusalsAndHostRequests) {
 }
 
 TEST_F(FamilyBackendTest, LaterPathsJoinThroughTheRouteTable) {
-  server_.AccountRoute("GET", "/data/scores", [](FamilyAccount& a, const sim::RecordedRequest&, const sim::PathParams&) {
-    return sim::Answer::Json(200, {{"user", a.userId}});
-  });
+  server_.AccountRoute("GET", "/data/scores",
+                       [](FamilyAccount& a, const sim::RecordedRequest&, const sim::PathParams&) {
+                         return sim::Answer::Json(200, {{"user", a.userId}});
+                       });
   EXPECT_EQ(json::parse(Get("/data/scores", token_)->body)["user"], "u1");
   EXPECT_EQ(Get("/data/scores", "nope")->status, 401);
   // A script overrides the model for one request.

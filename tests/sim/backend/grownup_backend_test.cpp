@@ -55,9 +55,10 @@ TEST_F(GrownUpBackendTest, UserAndInsuranceRoad) {
   EXPECT_EQ(reg->body.substr(0, 7), R"({"id":")");
   EXPECT_TRUE(record["profiles"].empty());
   EXPECT_FALSE(record["token"].get<std::string>().empty());
-  auto again = Post("/user/register", {},
-                    R"({"email":"Ana@x.de","password":"x","first_name":"A","family_name":"B","language":"de",)"
-                    R"("country":"DE"})");
+  auto again =
+      Post("/user/register", {},
+           R"({"email":"Ana@x.de","password":"x","first_name":"A","family_name":"B","language":"de",)"
+           R"("country":"DE"})");
   EXPECT_EQ(again->status, 409);
   EXPECT_EQ(json::parse(again->body), json({{"detail", "user already exists with email: Ana@x.de"}}));
 
@@ -74,7 +75,8 @@ TEST_F(GrownUpBackendTest, UserAndInsuranceRoad) {
   EXPECT_EQ(json::parse(info->body)["email"], "ana@x.de");
   auto timer = Post("/user/?target_user_id=" + id, Bearer(token), R"({"target_duration":180})");
   EXPECT_EQ(json::parse(timer->body)["profiles"][0]["target_duration"], 180);
-  auto names = Post("/user/?target_user_id=" + id, Bearer(token), R"({"first_name":"Ann","family_name":"B"})");
+  auto names =
+      Post("/user/?target_user_id=" + id, Bearer(token), R"({"first_name":"Ann","family_name":"B"})");
   EXPECT_EQ(json::parse(names->body)["first_name"], "Ann");
   EXPECT_EQ(server_.User(id)->familyName, "B");
   auto device = Post("/user/device?target_user_id=" + id, Bearer(token),
@@ -86,18 +88,22 @@ TEST_F(GrownUpBackendTest, UserAndInsuranceRoad) {
   EXPECT_EQ(eligibility["user_is_insured"], false);
   EXPECT_EQ(eligibility["user_is_old_enough"], "true");
   EXPECT_EQ(Get("/insurance/customer/?target_user_id=" + id, Bearer(token))->status, 404);
-  auto created = Post("/insurance/customer/?target_user_id=" + id, Bearer(token),
-                      R"({"first_name":"Ann","family_name":"B","email":"ana@x.de","DOB":"1990-01-02","country":"DE"})");
+  auto created =
+      Post("/insurance/customer/?target_user_id=" + id, Bearer(token),
+           R"({"first_name":"Ann","family_name":"B","email":"ana@x.de","DOB":"1990-01-02","country":"DE"})");
   ASSERT_EQ(created->status, 200);
   const std::string policy = json::parse(created->body)["policy_id"];
-  EXPECT_EQ(json::parse(Get("/insurance/customer/?target_user_id=" + id, Bearer(token))->body)["policy_id"], policy);
-  EXPECT_EQ(json::parse(Get("/insurance/eligibility?target_user_id=" + id, Bearer(token))->body)["user_is_insured"],
-            true);
+  EXPECT_EQ(json::parse(Get("/insurance/customer/?target_user_id=" + id, Bearer(token))->body)["policy_id"],
+            policy);
+  EXPECT_EQ(
+      json::parse(Get("/insurance/eligibility?target_user_id=" + id, Bearer(token))->body)["user_is_insured"],
+      true);
 
-  auto claim = Post("/insurance/claim/?policy_id=" + policy + "&target_user_id=" + id, Bearer(token),
-                    R"({"risk_id":"prophylaxis","amount":"80.00","bank_account_iban":"DE89370400440532013000",)"
-                    R"("bank_account_holder":"Ann B","bank_account_bic":"COBADEFFXXX","dentist_name":"Dr. D",)"
-                    R"("dentist_visit_date":"2026-01-01"})");
+  auto claim =
+      Post("/insurance/claim/?policy_id=" + policy + "&target_user_id=" + id, Bearer(token),
+           R"({"risk_id":"prophylaxis","amount":"80.00","bank_account_iban":"DE89370400440532013000",)"
+           R"("bank_account_holder":"Ann B","bank_account_bic":"COBADEFFXXX","dentist_name":"Dr. D",)"
+           R"("dentist_visit_date":"2026-01-01"})");
   ASSERT_EQ(claim->status, 200);
   const std::string claimId = json::parse(claim->body)["claim_id"];
 
@@ -106,7 +112,8 @@ TEST_F(GrownUpBackendTest, UserAndInsuranceRoad) {
                                         {"file_name", "invoice.png", "", ""},
                                         {"file_type", "image/png", "", ""},
                                         {"claim_id", claimId, "", ""}};
-  auto doc = client_->Post(("/api/v1/insurance/claim/doc?target_user_id=" + id).c_str(), Bearer(token), parts);
+  auto doc =
+      client_->Post(("/api/v1/insurance/claim/doc?target_user_id=" + id).c_str(), Bearer(token), parts);
   ASSERT_TRUE(doc);
   ASSERT_EQ(doc->status, 200);
   EXPECT_EQ(json::parse(doc->body)["claim_id"], claimId);
@@ -121,16 +128,19 @@ TEST_F(GrownUpBackendTest, UserAndInsuranceRoad) {
   EXPECT_EQ(stored.contentType, "image/png");
 
   // The reset address travels escaped in the query; the body is one zero byte.
-  auto reset = client_->Post("/api/v1/user/reset_password?email=ana%40x.de", std::string(1, '\0'), "application/json");
+  auto reset =
+      client_->Post("/api/v1/user/reset_password?email=ana%40x.de", std::string(1, '\0'), "application/json");
   EXPECT_EQ(json::parse(reset->body), json({{"email", "ana@x.de"}, {"sent_reset_email", true}}));
-  auto plus = client_->Post("/api/v1/user/reset_password?email=a%2Bb%40x.de", std::string(1, '\0'), "application/json");
+  auto plus = client_->Post("/api/v1/user/reset_password?email=a%2Bb%40x.de", std::string(1, '\0'),
+                            "application/json");
   EXPECT_EQ(json::parse(plus->body)["email"], "a+b@x.de");
   EXPECT_EQ(server_.Server().Last()->rawQuery, "email=a%2Bb%40x.de");
   EXPECT_EQ(server_.Server().Last()->body, std::string(1, '\0'));
 
   // A rejected token: revoked, missing, or without the scheme word.
   server_.RevokeTokens(id);
-  for (const httplib::Headers& h : {Bearer(token), httplib::Headers{}, httplib::Headers{{"Authorization", token}}}) {
+  for (const httplib::Headers& h :
+       {Bearer(token), httplib::Headers{}, httplib::Headers{{"Authorization", token}}}) {
     auto refused = Get("/user/?target_user_id=" + id, h);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 401);
@@ -153,15 +163,19 @@ TEST_F(GrownUpBackendTest, RefusalsAndValidation) {
        json::parse(R"([{"loc":["body","password"],"msg":"field required","type":"value_error.missing"}])")},
       {"/user/login/json", "{oops", 422,
        json::parse(R"([{"loc":["body",0],"msg":"Expecting value","type":"value_error.jsondecode"}])")},
-      {"/user/register", R"({"email":"no-at-sign","password":1,"first_name":"A","family_name":"B","language":"en"})",
-       422, json::parse(R"([{"loc":["body","email"],"msg":"value is not a valid email address","type":"value_error.email"},
+      {"/user/register",
+       R"({"email":"no-at-sign","password":1,"first_name":"A","family_name":"B","language":"en"})", 422,
+       json::parse(
+           R"([{"loc":["body","email"],"msg":"value is not a valid email address","type":"value_error.email"},
                             {"loc":["body","password"],"msg":"str type expected","type":"type_error.str"},
                             {"loc":["body","country"],"msg":"field required","type":"value_error.missing"}])")},
       {"/user/?target_user_id=other", "{}", 403, "not allowed to act for another user"},
       {"/user/", "{}", 422,
-       json::parse(R"([{"loc":["query","target_user_id"],"msg":"field required","type":"value_error.missing"}])")},
+       json::parse(
+           R"([{"loc":["query","target_user_id"],"msg":"field required","type":"value_error.missing"}])")},
       {"/user/?target_user_id=ID", R"({"target_duration":"long"})", 422,
-       json::parse(R"([{"loc":["body","target_duration"],"msg":"value is not a valid integer","type":"type_error.integer"}])")},
+       json::parse(
+           R"([{"loc":["body","target_duration"],"msg":"value is not a valid integer","type":"type_error.integer"}])")},
       {"/insurance/claim/?policy_id=nope&target_user_id=ID",
        R"({"risk_id":"r","amount":"1","bank_account_iban":"DE89370400440532013000","bank_account_holder":"h",)"
        R"("bank_account_bic":"COBADEFFXXX","dentist_name":"d","dentist_visit_date":"x"})",
@@ -178,8 +192,8 @@ TEST_F(GrownUpBackendTest, RefusalsAndValidation) {
 
   // An invoice without its fields, and one for a claim of nobody.
   httplib::MultipartFormDataItems onlyFile{{"file", kPngSignature, "file.png", "image/png"}};
-  auto missing = client_->Post(("/api/v1/insurance/claim/doc?target_user_id=" + userId_).c_str(), Bearer(token),
-                               onlyFile);
+  auto missing = client_->Post(("/api/v1/insurance/claim/doc?target_user_id=" + userId_).c_str(),
+                               Bearer(token), onlyFile);
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 422);
   EXPECT_EQ(json::parse(missing->body)["detail"].size(), 3u);
@@ -187,8 +201,8 @@ TEST_F(GrownUpBackendTest, RefusalsAndValidation) {
                                            {"file_name", "f", "", ""},
                                            {"file_type", "image/png", "", ""},
                                            {"claim_id", "claim-x", "", ""}};
-  auto unknown = client_->Post(("/api/v1/insurance/claim/doc?target_user_id=" + userId_).c_str(), Bearer(token),
-                               stranger);
+  auto unknown = client_->Post(("/api/v1/insurance/claim/doc?target_user_id=" + userId_).c_str(),
+                               Bearer(token), stranger);
   EXPECT_EQ(unknown->status, 404);
   EXPECT_TRUE(server_.ClaimDocuments().empty());
 }
@@ -196,12 +210,14 @@ TEST_F(GrownUpBackendTest, RefusalsAndValidation) {
 TEST_F(GrownUpBackendTest, ScriptedFaultsOverrideTheModel) {
   const std::string token = LoggedInUser("cy@x.de", {120});
   const std::string path = "/insurance/eligibility?target_user_id=" + userId_;
-  server_.Server().Script("GET", "/api/v1/insurance/eligibility", sim::Answer::Json(401, {{"detail", "token expired"}}), 1);
+  server_.Server().Script("GET", "/api/v1/insurance/eligibility",
+                          sim::Answer::Json(401, {{"detail", "token expired"}}), 1);
   server_.Server().Script("POST", "/api/v1/insurance/claim/doc", sim::Answer::Drop(), 1);
   EXPECT_EQ(Get(path, Bearer(token))->status, 401);
   EXPECT_EQ(Get(path, Bearer(token))->status, 200);
   httplib::MultipartFormDataItems parts{{"file", kPngSignature, "file.png", "image/png"}};
-  EXPECT_FALSE(client_->Post(("/api/v1/insurance/claim/doc?target_user_id=" + userId_).c_str(), Bearer(token), parts));
+  EXPECT_FALSE(
+      client_->Post(("/api/v1/insurance/claim/doc?target_user_id=" + userId_).c_str(), Bearer(token), parts));
   EXPECT_EQ(server_.Server().Last()->parts.at(0).bytes, kPngSignature);
 }
 

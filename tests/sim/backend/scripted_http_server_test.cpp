@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <future>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -37,8 +38,17 @@ TEST_F(ScriptedHttpServerTest, RoutesTakeDecodedPlaceholdersAndUnknownPathsFallB
   ASSERT_TRUE(none);
   EXPECT_EQ(none->status, 404);
   EXPECT_EQ(nlohmann::json::parse(none->body)["detail"], "Not Found");
-  server_.SetFallback([](const sim::RecordedRequest&, const sim::PathParams&) { return Answer::Text(418, "x"); });
+  server_.SetFallback(
+      [](const sim::RecordedRequest&, const sim::PathParams&) { return Answer::Text(418, "x"); });
   EXPECT_EQ(client_->Post("/nowhere", "", "text/plain")->status, 418);
+  // A handler that throws is answered 500, not left hanging.
+  server_.Route("GET", "/broken", [](const sim::RecordedRequest&, const sim::PathParams&) -> Answer {
+    throw std::runtime_error("oops");
+  });
+  auto broken = client_->Get("/broken");
+  ASSERT_TRUE(broken);
+  EXPECT_EQ(broken->status, 500);
+  EXPECT_NE(broken->body.find("oops"), std::string::npos);
 }
 
 TEST_F(ScriptedHttpServerTest, EachScriptedFaultReachesTheClient) {
@@ -121,7 +131,8 @@ TEST_F(ScriptedHttpServerTest, DroppedConnectionEndsWithoutAnAnswer) {
 
 TEST_F(ScriptedHttpServerTest, RecordsRawAndDecodedRequestParts) {
   httplib::Headers headers{{"Auth", "tok en"}, {"X-Extra", "1"}};
-  auto r = client_->Post("/a%20b/c%2Fd?user_id=u%2B1&x=a+b&flag", headers, "{\"k\":\"v\"}", "application/json");
+  auto r =
+      client_->Post("/a%20b/c%2Fd?user_id=u%2B1&x=a+b&flag", headers, "{\"k\":\"v\"}", "application/json");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 404);
   auto rq = server_.Last();
@@ -139,9 +150,8 @@ TEST_F(ScriptedHttpServerTest, RecordsRawAndDecodedRequestParts) {
 
   // Multipart parts keep their order, names, file names, types and bytes.
   const std::string png("\x89PNG\r\n\x1a\n\0\r\n--x", 14);
-  httplib::MultipartFormDataItems items{{"file", png, "file.png", "image/png"},
-                                        {"file_name", "invoice", "", ""},
-                                        {"claim_id", "c-1", "", ""}};
+  httplib::MultipartFormDataItems items{
+      {"file", png, "file.png", "image/png"}, {"file_name", "invoice", "", ""}, {"claim_id", "c-1", "", ""}};
   ASSERT_TRUE(client_->Post("/upload?target_user_id=7", items));
   auto up = server_.Last("POST", "/upload");
   ASSERT_TRUE(up);
@@ -197,7 +207,8 @@ TEST(ScriptedHttpServerPaths, Patterns) {
   };
   for (const auto& c : cases) {
     sim::PathParams params;
-    EXPECT_EQ(ScriptedHttpServer::PathMatches(c.pattern, c.path, &params), c.match) << c.pattern << " " << c.path;
+    EXPECT_EQ(ScriptedHttpServer::PathMatches(c.pattern, c.path, &params), c.match)
+        << c.pattern << " " << c.path;
     if (c.param) {
       EXPECT_EQ(params["p"], c.param) << c.pattern << " " << c.path;
     }
