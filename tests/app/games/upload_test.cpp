@@ -1,15 +1,11 @@
 // The brush-serial upload to "/update" on the family backend's host, over a recording
 // transport and over real HTTP to a loopback server.
 
-#include <httplib.h>
-
-#include <mutex>
-#include <thread>
-
 #include "app/games/game_data.h"
 #include "games_fixture.h"
 #include "platform/http/http_client.h"
 #include "platform/tasks/main_thread_dispatcher.h"
+#include "sim/backend/family_backend.h"
 #include "support/test_support.h"
 
 namespace gamestest {
@@ -123,70 +119,35 @@ TEST_F(UploadTest, RefusedRootSendsNothing) {
   EXPECT_TRUE(sent.empty());
 }
 
-// A loopback server that records what reaches "/update".
-class LoopbackUpdateServer {
- public:
-  LoopbackUpdateServer() {
-    server_.Post("/update", [this](const httplib::Request& rq, httplib::Response& rs) {
-      std::lock_guard g(m_);
-      bodies_.push_back(rq.body);
-      contentTypes_.push_back(rq.get_header_value("Content-Type"));
-      hadAuth_ = hadAuth_ || rq.has_header("Auth");
-      rs.set_content("updated", "text/plain");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~LoopbackUpdateServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string Root() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/v1"; }
-  std::vector<std::string> Bodies() const {
-    std::lock_guard g(m_);
-    return bodies_;
-  }
-  std::vector<std::string> ContentTypes() const {
-    std::lock_guard g(m_);
-    return contentTypes_;
-  }
-  bool HadAuth() const {
-    std::lock_guard g(m_);
-    return hadAuth_;
-  }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  mutable std::mutex m_;
-  std::vector<std::string> bodies_;
-  std::vector<std::string> contentTypes_;
-  bool hadAuth_ = false;
-};
-
-TEST_F(UploadTest, PostsOverHttpToTheLoopbackBackend) {
+TEST_F(UploadTest, PostsOverHttpToTheLocalFamilyBackend) {
   GAMESYSTEM::SetUploadTransport({});  // the real client
-  LoopbackUpdateServer server;
+  sim::FamilyBackend backend;
+  ASSERT_TRUE(backend.Start());
   auto client = std::make_shared<platform::http::HttpClient>();
   platform::http::HttpClient::SetDefault(client);
-  accounts->root = server.Root();
+  accounts->root = backend.ApiRoot();
+  accounts->tokenValue = "secret-token";
   Boot("kid@example.org");
   data->PROFILE[2].DeviceIDs = {"OV1", "ov2"};
+  data->PROFILE[5].DeviceIDs = {"OV4"};
   system->SendOndaviIDRequest();
-  EXPECT_EQ(engine->RunningCoroutines() >= 1, true);
-  // Frames until the answer has been handed back to the main thread and the task ended.
-  bool ended = testing_support::Eventually([&] {
+  // Frames until the answer has been handed back to the main thread.
+  const bool answered = testing_support::Eventually([&] {
     Frame(0.0);
-    return server.Bodies().size() == 1 && client->InFlight() == 0 &&
+    return backend.SerialUploads().size() == 1 && client->InFlight() == 0 &&
            platform::MainThreadDispatcher::Pending() == 0;
   });
   Frame(0.0);
   platform::http::HttpClient::SetDefault(nullptr);
-  ASSERT_TRUE(ended);
-  EXPECT_EQ(server.Bodies()[0], R"({"login_email":"kid@example.org","ondavi_id":["OV1"]})");
-  EXPECT_EQ(server.ContentTypes()[0], "application/json");
-  EXPECT_FALSE(server.HadAuth());
+  ASSERT_TRUE(answered);
+  const auto uploads = backend.SerialUploads();
+  EXPECT_EQ(uploads[0].loginEmail, "kid@example.org");
+  EXPECT_EQ(uploads[0].ondaviIds, (std::vector<std::string>{"OV1", "OV4"}));
+  const auto rq = backend.Server().Last("POST", "/update");
+  ASSERT_TRUE(rq.has_value());
+  EXPECT_EQ(rq->body, R"({"login_email":"kid@example.org","ondavi_id":["OV1","OV4"]})");
+  EXPECT_EQ(rq->Header("Content-Type"), "application/json");
+  EXPECT_FALSE(rq->HasHeader("Auth"));
 }
 
 }  // namespace
