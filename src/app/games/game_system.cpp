@@ -223,7 +223,7 @@ GameSceneContents& GameSceneBuilders() {
   return contents;
 }
 
-void RegisterGameScenes(platform::engine::Engine& engine) {
+std::vector<GameSceneEntry> GameScenes() {
   auto scene = [](std::vector<std::function<void()>> GameSceneContents::*part) {
     return [part] {
       GameObject::Create("GAMECHECK")->AddComponent<GAMECHECK>();
@@ -231,9 +231,13 @@ void RegisterGameScenes(platform::engine::Engine& engine) {
         if (build) build();
     };
   };
-  engine.RegisterScene(kLoginSceneIndex, GAMESYSTEM::LoginSceneName, scene(&GameSceneContents::login));
-  engine.RegisterScene(kMenuSceneIndex, GAMESYSTEM::MenuSceneName, scene(&GameSceneContents::menu));
-  engine.RegisterScene(kLevelSceneIndex, GAMESYSTEM::LevelSceneName, scene(&GameSceneContents::level));
+  return {{kLoginSceneIndex, GAMESYSTEM::LoginSceneName, scene(&GameSceneContents::login)},
+          {kMenuSceneIndex, GAMESYSTEM::MenuSceneName, scene(&GameSceneContents::menu)},
+          {kLevelSceneIndex, GAMESYSTEM::LevelSceneName, scene(&GameSceneContents::level)}};
+}
+
+void RegisterGameScenes(platform::engine::Engine& engine) {
+  for (GameSceneEntry& entry : GameScenes()) engine.RegisterScene(entry.buildIndex, entry.name, entry.build);
 }
 
 GAMESYSTEM* AddGameSystemTo(GameObject& root, GAMESYSTEM::SceneFields fields) {

@@ -139,8 +139,16 @@ struct GameSceneContents {
 };
 GameSceneContents& GameSceneBuilders();
 
-// Registers "Login Scene", "Menu Scene" and "Level Scene" with the engine; each builds a
-// GAMECHECK object, then the contents added to GameSceneBuilders().
+// One game scene: build index, name and builder (a GAMECHECK object, then the contents
+// added to GameSceneBuilders()).
+struct GameSceneEntry {
+  int buildIndex = 0;
+  std::string name;
+  std::function<void()> build;
+};
+// "Login Scene", "Menu Scene" and "Level Scene".
+std::vector<GameSceneEntry> GameScenes();
+// Registers the game scenes with the engine.
 void RegisterGameScenes(platform::engine::Engine& engine);
 
 // Fills an edition root of a game edition (scene 1): a GAMESYSTEM on an object tagged

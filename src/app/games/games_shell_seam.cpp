@@ -162,7 +162,7 @@ std::vector<std::string> GamesShellStandIn::Calls(const std::string& prefix) con
 gseam::AspectType GamesShellStandIn::deviceAspect() {
   float w = static_cast<float>(platform::engine::Screen::Width());
   float h = static_cast<float>(platform::engine::Screen::Height());
-  if (app == gseam::AppType::CAROUSEL) std::swap(w, h);
+  if (currentApp() == gseam::AppType::CAROUSEL) std::swap(w, h);
   const float ratio = h > 0 ? w / h : 0.0f;
   if (ratio > 0.65f) return gseam::AspectType::BOOK;
   if (ratio > 0.55f) return gseam::AspectType::WIDE;

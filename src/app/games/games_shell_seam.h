@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/app_start_hook.h"
+#include "app/shell/global_ui_controller.h"
 #include "platform/engine/object.h"
 #include "platform/engine/value.h"
 #include "platform/tasks/clock.h"
@@ -28,20 +30,10 @@ namespace app {
 
 namespace gseam {
 
-// The edition, fixed for the run.
-enum class AppType {
-  VELLORA = 0,
-  LANTERN = 1,
-  HARBOR = 2,
-  MOSAIC = 3,
-  CAROUSEL = 4,
-  ONDAVIAPP = 5,
-  GROWNUPAPP = 6
-};
-// Screen-ratio class.
-enum class AspectType { OTHER = 0, BOOK = 1, WIDE = 2, SUPERWIDE = 3 };
-// The UI theme.
-enum class UITheme { None = 0, Light = 1, Dark = 2, Noir = 3, Custom = 4 };
+// The edition, the screen-ratio class and the UI theme, as the shell defines them.
+using AppType = AppStartHook::AppType;
+using AspectType = AppStartHook::AspectType;
+using UITheme = GlobalUIController::UITheme;
 
 // A local date-time held as six numbers; the profile store writes it as 14 digits.
 struct MorventDate {
@@ -170,7 +162,8 @@ void SetGamesShell(std::shared_ptr<GamesShellSeam> shell);
 class GamesShellStandIn : public GamesShellSeam {
  public:
   // Settable facts.
-  gseam::AppType app = gseam::AppType::VELLORA;
+  // Unset: the shell's edition (from the product name).
+  std::optional<gseam::AppType> app;
   std::string version = "1.0.0";
   std::string region = "GB";
   gseam::UITheme theme = gseam::UITheme::Light;
@@ -187,8 +180,8 @@ class GamesShellStandIn : public GamesShellSeam {
   // Lines of the journal that begin with `prefix`.
   std::vector<std::string> Calls(const std::string& prefix) const;
 
-  gseam::AppType currentApp() override { return app; }
-  bool isPortrait() override { return app != gseam::AppType::CAROUSEL; }
+  gseam::AppType currentApp() override { return app.value_or(AppStartHook::currentApp()); }
+  bool isPortrait() override { return currentApp() != gseam::AppType::CAROUSEL; }
   std::string appVersion() override { return version; }
   std::string currentRegion() override { return region; }
   gseam::AspectType deviceAspect() override;

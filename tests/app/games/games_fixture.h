@@ -31,6 +31,7 @@ class GamesTest : public ::testing::Test {
     platform::Clock::SetDefault(clock);
     PlayerPrefs::SetStore(MakeMemoryPrefs());
     shell = std::make_shared<app::GamesShellStandIn>();
+    shell->app = app::gseam::AppType::VELLORA;
     accounts = std::make_shared<app::GamesAccountStandIn>();
     app::SetGamesShell(shell);
     app::SetGamesAccounts(accounts);

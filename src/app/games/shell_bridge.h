@@ -1,0 +1,25 @@
+#pragma once
+// Puts the games' own classes behind the shell's seams: the target brushing time, the
+// profile store, the game system's scene change and the level clock, the message-label flag,
+// and, for the laser game's editions, the edition root of scene 1 and the game scenes.
+// The app calls it once at start-up, before the boot scene loads.
+
+#include "app/shell/app_start_hook.h"
+#include "app/shell/seam_games.h"
+
+namespace app {
+
+// The seams with the games' classes in the slots they fill (the rest left to the shell's
+// stand-ins).
+GameSeams GamesShellSeams();
+// InstallGameSeams(GamesShellSeams()).
+void InstallGamesIntoShell();
+
+// The editions whose root is the game system: VELLORA and LANTERN.
+bool IsGameSystemEdition(AppStartHook::AppType edition);
+// Scene 1's root: for those editions the object "GAMESYSTEM" tagged "GAMESYS" carrying the
+// games' language component, the game system and the load ring "LoadIcon"; for the others
+// the shell's stand-in root.
+platform::engine::GameObject* CreateEditionRoot(AppStartHook::AppType edition);
+
+}  // namespace app

@@ -1,0 +1,120 @@
+// The games' classes behind the shell's seams.
+
+#include "app/games/shell_bridge.h"
+
+#include "app/games/game_data.h"
+#include "app/games/level_scene_script.h"
+#include "app/games/minor_components.h"
+#include "app/games/time_script.h"
+#include "app/shell/localization.h"
+#include "games_fixture.h"
+
+namespace gamestest {
+namespace {
+
+using app::AppStartHook;
+using app::GAMESYSTEM;
+
+class ShellBridgeTest : public GamesTest {
+ protected:
+  void SetUp() override {
+    GamesTest::SetUp();
+    app::InstallGamesIntoShell();
+  }
+  void TearDown() override {
+    app::InstallGameSeams({});
+    GamesTest::TearDown();
+  }
+};
+
+TEST_F(ShellBridgeTest, TheShellReadsTheGamesTargetTime) {
+  const app::GameSeams& s = app::Games();
+  EXPECT_EQ(s.chronos->playTime(), 120);
+  s.chronos->Relativify(180);
+  EXPECT_EQ(app::Chronos::playTime(), 180);
+  EXPECT_EQ(s.chronos->sidesTime(), 45);
+  EXPECT_FLOAT_EQ(s.chronos->relativityMultiplier(), 1.5f);
+  s.chronos->Reset();
+  EXPECT_EQ(PlayerPrefs::GetInt("target_duration"), 180);
+  EXPECT_EQ(s.chronos->playTime(), 180);
+}
+
+TEST_F(ShellBridgeTest, GameEditionRootCarriesTheGameSystemAndTheLanguage) {
+  GameObject* root = app::Games().createEditionRoot(AppStartHook::AppType::VELLORA);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->Name(), "GAMESYSTEM");
+  EXPECT_EQ(root->Tag(), "GAMESYSTEM");  // re-tagged by the live game system
+  auto* system = root->GetComponent<GAMESYSTEM>();
+  ASSERT_NE(system, nullptr);
+  EXPECT_EQ(GAMESYSTEM::GAMESYS, system);
+  EXPECT_EQ(system->m_localization, root->GetComponent<app::LocalizationLanguage>());
+  EXPECT_EQ(GAMESYSTEM::localizationLanguage, system->m_localization);
+  EXPECT_TRUE(system->playerEmail.empty());
+
+  GameObject* other = app::Games().createEditionRoot(AppStartHook::AppType::HARBOR);
+  EXPECT_EQ(other->Name(), "GameManager");
+  EXPECT_EQ(other->GetComponent<GAMESYSTEM>(), nullptr);
+}
+
+TEST_F(ShellBridgeTest, GameEditionsGetTheThreeGameScenes) {
+  const auto scenes = app::Games().editionScenes(AppStartHook::AppType::VELLORA);
+  ASSERT_EQ(scenes.size(), 3u);
+  EXPECT_EQ(scenes[0].buildIndex, 2);
+  EXPECT_EQ(scenes[0].name, "Login Scene");
+  EXPECT_EQ(scenes[1].name, "Menu Scene");
+  EXPECT_EQ(scenes[2].buildIndex, 4);
+  EXPECT_EQ(scenes[2].name, "Level Scene");
+  EXPECT_EQ(app::Games().editionScenes(AppStartHook::AppType::ONDAVIAPP)[0].name, "Home Scene");
+}
+
+TEST_F(ShellBridgeTest, SceneChangeStoreClockAndMessageFlagThroughTheSeams) {
+  const app::GameSeams& s = app::Games();
+  EXPECT_FALSE(s.gameData->HasInstance());
+  EXPECT_FALSE(s.gameData->GetActiveProfile().has_value());
+
+  engine->RegisterScene(1, "Root", [] { app::Games().createEditionRoot(AppStartHook::AppType::VELLORA); });
+  for (auto& e : s.editionScenes(AppStartHook::AppType::VELLORA))
+    engine->RegisterScene(e.buildIndex, e.name, e.build);
+  ASSERT_TRUE(engine->LoadScene(1));
+  Frames(10);
+  EXPECT_EQ(SceneManager::GetActiveScene().name, "Login Scene");
+
+  auto* data = app::GAMEDATA::instance;
+  ASSERT_NE(data, nullptr);
+  data->PROFILE.assign(6, app::BrusherProfile());
+  data->PROFILE[0].Alive = true;
+  data->PROFILE[0].Games = 4;
+  data->PROFILE[0].level = 3;
+  data->PROFILE[0].DeviceIDs = {"OV9"};
+  data->PROFILE[1].Games = 7;  // not alive
+  ASSERT_TRUE(s.gameData->GetActiveProfile().has_value());
+  EXPECT_EQ(s.gameData->GetActiveProfile()->level, 3);
+  EXPECT_EQ(s.gameData->GetActiveProfile()->DeviceIDs, std::vector<std::string>{"OV9"});
+  EXPECT_EQ(s.gameData->GetTotalGamesForAllProfiles(), 4);
+  data->ActiveProfileIndex = 6;
+  EXPECT_FALSE(s.gameData->GetActiveProfile().has_value());
+
+  Host* host = KeptHost();
+  host->StartCoroutine(s.gameSystem->ChangeGameSceneCoroutine(s.gameSystem->LevelSceneName()));
+  Frames(10);
+  EXPECT_EQ(SceneManager::GetActiveScene().name, "Level Scene");
+
+  EXPECT_FALSE(s.gameSystem->HasTimeScript());
+  EXPECT_EQ(s.gameSystem->FrameTime(), 0.0f);
+  auto* level = GameObject::Create("Level")->AddComponent<app::LevelSceneScript>();
+  GameObject::Create("Clock")->AddComponent<app::TimeScript>();
+  level->GAMESTART = true;
+  Frames(2, 0.2);
+  EXPECT_TRUE(s.gameSystem->HasTimeScript());
+  EXPECT_FLOAT_EQ(s.gameSystem->FrameTime(), 0.2f);
+
+  GameObject* label = GameObject::Create("Message");
+  EXPECT_EQ(s.fontController->FindANIM(*label), nullptr);
+  bool* anim = s.fontController->AddFontController(*label);
+  ASSERT_NE(anim, nullptr);
+  EXPECT_FALSE(*anim);
+  EXPECT_EQ(s.fontController->FindANIM(*label), &label->GetComponent<app::FontControllerScript>()->ANIM);
+}
+
+}  // namespace
+}  // namespace gamestest
