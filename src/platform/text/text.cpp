@@ -22,8 +22,11 @@ char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 
 enum class CaseOp { Upper, Lower, Fold };
 
-std::string MapCase(std::string_view text, CaseOp op) {
-  if (IsAscii(text)) {
+std::string MapCase(std::string_view text, CaseOp op, const char* locale = "") {
+  // Only Turkish and Azeri map ASCII letters otherwise (i and I).
+  std::string_view loc(locale);
+  bool special = loc.starts_with("tr") || loc.starts_with("az");
+  if (IsAscii(text) && !special) {
     std::string out(text);
     for (char& c : out) c = op == CaseOp::Upper ? AsciiUpper(c) : AsciiLower(c);
     return out;
@@ -36,10 +39,10 @@ std::string MapCase(std::string_view text, CaseOp op) {
   icu::StringPiece piece(clean.data(), static_cast<int32_t>(clean.size()));
   switch (op) {
     case CaseOp::Upper:
-      icu::CaseMap::utf8ToUpper("", 0, piece, sink, nullptr, status);
+      icu::CaseMap::utf8ToUpper(locale, 0, piece, sink, nullptr, status);
       break;
     case CaseOp::Lower:
-      icu::CaseMap::utf8ToLower("", 0, piece, sink, nullptr, status);
+      icu::CaseMap::utf8ToLower(locale, 0, piece, sink, nullptr, status);
       break;
     case CaseOp::Fold:
       icu::CaseMap::utf8Fold(U_FOLD_CASE_DEFAULT, piece, sink, nullptr, status);
@@ -244,6 +247,20 @@ std::string Utf16Left(std::string_view utf8, std::size_t units) {
 // ---- Case and classes ----
 
 std::string ToUpper(std::string_view utf8) { return MapCase(utf8, CaseOp::Upper); }
+
+std::string ToUpperIn(std::string_view utf8, std::string_view locale) {
+  std::string id(locale);
+  for (char& c : id)
+    if (c == '-') c = '_';
+  return MapCase(utf8, CaseOp::Upper, id.c_str());
+}
+
+std::string ToLowerIn(std::string_view utf8, std::string_view locale) {
+  std::string id(locale);
+  for (char& c : id)
+    if (c == '-') c = '_';
+  return MapCase(utf8, CaseOp::Lower, id.c_str());
+}
 std::string ToLower(std::string_view utf8) { return MapCase(utf8, CaseOp::Lower); }
 char32_t ToUpper(char32_t cp) { return static_cast<char32_t>(u_toupper(static_cast<UChar32>(cp))); }
 char32_t ToLower(char32_t cp) { return static_cast<char32_t>(u_tolower(static_cast<UChar32>(cp))); }

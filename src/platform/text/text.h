@@ -40,6 +40,12 @@ bool IsDigit(char32_t cp);   // decimal digit (Nd) of any script
 bool IsLetterOrDigit(char32_t cp);
 bool IsWhiteSpace(char32_t cp);  // Unicode white space (Zs, Zl, Zp, tab to CR, U+0085)
 
+// Case mapping by the rules of one locale ("tr", "de-DE", ...; "" is the root locale):
+// Turkish and Azeri dotted and dotless i, Lithuanian dots. For cultures; protocol and file
+// texts use the root-locale forms above.
+std::string ToUpperIn(std::string_view utf8, std::string_view locale);
+std::string ToLowerIn(std::string_view utf8, std::string_view locale);
+
 // Equal under full Unicode case folding ("Straße" equals "STRASSE").
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // Equal when only ASCII letters are compared without case.
