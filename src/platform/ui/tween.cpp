@@ -79,10 +79,21 @@ struct TweenCore {
     double raw = len > 0 ? local / len : 1.0;
     if (loop_type == LoopType::Yoyo && loop_index % 2 == 1) raw = 1.0 - raw;
     float eased = Evaluate(ease, static_cast<float>(raw));
-    if (is_sequence)
+    if (is_sequence) {
       RenderItems(eased * len);
-    else if (apply)
+      return;
+    }
+    if (!apply) return;
+    try {
       apply(eased);
+    } catch (const std::exception& e) {
+      // A setter that fails once would fail every frame: end the tween.
+      spdlog::error("A tween's setter failed; the tween ends: {}", e.what());
+      Kill();
+    } catch (...) {
+      spdlog::error("A tween's setter failed; the tween ends.");
+      Kill();
+    }
   }
 
   void RenderItems(double s) {
@@ -103,7 +114,19 @@ struct TweenCore {
   void Goto(double t) {
     if (!started) {
       started = true;
-      if (capture) capture();
+      if (capture) {
+        try {
+          capture();
+        } catch (const std::exception& e) {
+          spdlog::error("A tween's getter failed; the tween ends: {}", e.what());
+          Kill();
+          return;
+        } catch (...) {
+          spdlog::error("A tween's getter failed; the tween ends.");
+          Kill();
+          return;
+        }
+      }
       Call(on_start);
       if (killed) return;
     }
@@ -132,6 +155,7 @@ struct TweenCore {
       Render(loop - 1, len);
     else
       Render(loop, local);
+    if (killed) return;
     Call(on_update);
     for (int i = previous; i < loop && !killed; ++i) Call(on_step_complete);
     if (done && !complete && !killed) {

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -270,6 +273,33 @@ TEST(RandomTest, SeededSourcesRepeatAndStayInRange) {
   int first = Random::Range(0, 1000);
   Random::InitState(3);
   EXPECT_EQ(Random::Range(0, 1000), first);
+}
+
+}  // namespace
+}  // namespace ui_anim_test
+
+namespace ui_anim_test {
+namespace {
+
+TEST(ProcessZoneTest, FollowsTheProcessesTZ) {
+  if (!std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin")) GTEST_SKIP() << "no zone data";
+  const char* old = std::getenv("TZ");
+  std::string saved = old ? old : "";
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  auto zone = TimeZone::Process();
+  std::int64_t summer = DateTime(2026, 7, 1, 12, 0).Ticks();
+  std::int64_t winter = DateTime(2026, 1, 1, 12, 0).Ticks();
+  EXPECT_EQ(zone->OffsetAtUtc(summer), 7200);
+  EXPECT_EQ(zone->OffsetAtUtc(winter), 3600);
+  EXPECT_TRUE(zone->IsDaylightSavingAtUtc(summer));
+  EXPECT_EQ(zone->OffsetAtLocal(DateTime(2026, 3, 29, 2, 30).Ticks()), 3600);  // skipped hour
+  EXPECT_EQ(zone->Id(), "Europe/Berlin");
+  if (old)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }
 
 }  // namespace

@@ -268,3 +268,21 @@ TEST(TweenWithoutEngine, GivesAnInactiveHandle) {
 
 }  // namespace
 }  // namespace ui_anim_test
+
+namespace ui_anim_test {
+namespace {
+
+TEST_F(TweenTest, AFailingSetterEndsOnlyItsOwnTween) {
+  float good = 0;
+  int killed = 0;
+  Tween bad = Tweens::To([] { return 0.0f; }, [](float) { throw std::runtime_error("gone"); }, 1.0f, 1.0f)
+                  .OnKill([&] { ++killed; });
+  Tweens::To([&] { return good; }, [&](float x) { good = x; }, 1.0f, 1.0f).SetEase(Ease::Linear);
+  Frame(0.5);
+  EXPECT_FALSE(bad.IsActive());
+  EXPECT_EQ(killed, 1);
+  EXPECT_FLOAT_EQ(good, 0.5f);
+}
+
+}  // namespace
+}  // namespace ui_anim_test
