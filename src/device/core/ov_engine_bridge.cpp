@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/engine/application.h"
+#include "platform/engine/console.h"
 #include "platform/engine/resources.h"
 
 namespace Ondavi::coredetail {
@@ -23,6 +24,12 @@ void SetEngineConsoleSink(std::function<void(ConsoleKind, const std::string&)> s
 }
 
 void EngineConsole(ConsoleKind kind, const std::string& text) {
+  // Every console line also reaches the engine's console-message subscribers (the
+  // developer console and the app's log capture).
+  platform::engine::ConsoleMessages::Raise(text, std::string(),
+                                           kind == ConsoleKind::Info      ? platform::engine::LogType::Log
+                                           : kind == ConsoleKind::Warning ? platform::engine::LogType::Warning
+                                                                          : platform::engine::LogType::Error);
   std::function<void(ConsoleKind, const std::string&)> sink;
   {
     std::lock_guard g(g_sink_mutex);

@@ -165,6 +165,48 @@ GameObject* GameObject::GetChild(int index) const {
   return children_[static_cast<size_t>(index)];
 }
 
+int GameObject::GetSiblingIndex() const {
+  if (parent_) {
+    auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
+    return static_cast<int>(it - parent_->children_.begin());
+  }
+  int index = 0;
+  for (auto& g : Reg(this).owned) {
+    if (g.get() == this) return index;
+    if (g->Alive() && !g->parent_) ++index;
+  }
+  return index;
+}
+
+void GameObject::SetSiblingIndex(int index) {
+  auto& r = Reg(this);
+  r.CheckMain("Transform.SetSiblingIndex");
+  if (index < 0) index = 0;
+  if (parent_) {
+    auto& list = parent_->children_;
+    std::erase(list, this);
+    size_t at = std::min(static_cast<size_t>(index), list.size());
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), this);
+    return;
+  }
+  // Root objects keep their order in the engine's list of owned objects.
+  auto& owned = r.owned;
+  auto self = std::find_if(owned.begin(), owned.end(), [this](auto& g) { return g.get() == this; });
+  if (self == owned.end()) return;
+  std::unique_ptr<GameObject> keep = std::move(*self);
+  owned.erase(self);
+  auto at = owned.end();
+  int seen = 0;
+  for (auto it = owned.begin(); it != owned.end(); ++it) {
+    if (!(*it)->Alive() || (*it)->parent_) continue;
+    if (seen++ == index) {
+      at = it;
+      break;
+    }
+  }
+  owned.insert(at, std::move(keep));
+}
+
 GameObject* GameObject::FindChild(std::string_view path) const {
   auto [first, rest] = SplitPath(path);
   for (GameObject* c : children_) {

@@ -192,6 +192,12 @@ class GameObject final : public Object {
   int ChildCount() const { return static_cast<int>(children_.size()); }
   GameObject* GetChild(int index) const;
   const std::vector<GameObject*>& Children() const { return children_; }
+  // Position among the parent's children (among the root objects for a root object).
+  int GetSiblingIndex() const;
+  // Moves this object to `index` among its siblings (clamped; later siblings shift).
+  void SetSiblingIndex(int index);
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling() { SetSiblingIndex(1 << 30); }
   // A direct child by name, also inactive ones; "a/b" walks further down.
   GameObject* FindChild(std::string_view path) const;
 
