@@ -31,11 +31,6 @@ GAMESYSTEM::UploadTransport& Transport() {
   return transport;
 }
 
-GAMESYSTEM::LoadIconStarter& IconStarter() {
-  static GAMESYSTEM::LoadIconStarter starter;
-  return starter;
-}
-
 void SendThroughDefaultClient(platform::http::Request request,
                               std::function<void(const platform::http::Response&)> done) {
   platform::http::HttpClient::Default()->Send(std::move(request), std::move(done));
@@ -109,7 +104,7 @@ void GAMESYSTEM::Update() {
         State = States::Run;
         break;
       }
-      if (fromRoot && IconStarter()) IconStarter()(*this);
+      if (fromRoot) StartLoadIcon();
       State = States::Load;
       break;
     }
@@ -198,7 +193,23 @@ Coroutine GAMESYSTEM::UploadTask(std::string body, std::string url) {
 
 void GAMESYSTEM::SetUploadTransport(UploadTransport transport) { Transport() = std::move(transport); }
 
-void GAMESYSTEM::SetLoadIconStarter(LoadIconStarter starter) { IconStarter() = std::move(starter); }
+void GAMESYSTEM::StartLoadIcon() {
+  GameObject* icon = GameObject::Find("LoadIcon");
+  auto* ring = icon ? icon->GetComponent<platform::ui::Image>() : nullptr;
+  if (!ring) return;
+  std::shared_ptr<platform::engine::AsyncOperation> load = SceneLoadTask;
+  StartCoroutine(TurnLoadIcon(ring, [load] { return !load || load->IsDone(); }));
+}
+
+Coroutine TurnLoadIcon(platform::ui::Image* ring, std::function<bool()> loadDone) {
+  platform::engine::ObjectRef<platform::ui::Image> ref(ring);
+  while (ref && !loadDone()) {
+    const float dt = platform::engine::Time::DeltaTime();
+    ref->SetFillAmount(ref->FillAmount() + (ref->fillClockwise ? dt : -dt));
+    if (ref->FillAmount() == 1.0f || ref->FillAmount() == 0.0f) ref->fillClockwise = !ref->fillClockwise;
+    co_await NextFrame();
+  }
+}
 
 std::string GAMESYSTEM::UpdateUrlFor(const std::string& apiRoot) {
   const platform::http::UrlCheck check = platform::http::CheckUrl(apiRoot);

@@ -19,6 +19,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/object.h"
 #include "platform/http/http_types.h"
+#include "platform/ui/graphic.h"
 
 namespace app {
 
@@ -103,21 +104,24 @@ class GAMESYSTEM : public platform::engine::Behaviour {
   // empty when the root is not an address the client may reach.
   static std::string UpdateUrlFor(const std::string& apiRoot);
 
-  // Starts the load-icon task (the ring of the scene object "LoadIcon" turning while the
-  // load runs); called by Preload only while the active scene has build index 1.
-  using LoadIconStarter = std::function<void(GAMESYSTEM&)>;
-  static void SetLoadIconStarter(LoadIconStarter starter);
-
  protected:
   void Awake() override;
   void Update() override;
 
  private:
   platform::engine::Coroutine DelayedResetLanguage();
+  // Turns the ring of the scene object "LoadIcon" while the scene load runs.
+  void StartLoadIcon();
   platform::engine::Coroutine UploadTask(std::string body, std::string url);
 
   SceneFields fields_;
 };
+
+// The load ring's task: each frame until loadDone() holds, the ring's fill grows by the
+// engine's frame time while it fills clockwise and shrinks by it otherwise (held within 0
+// and 1), and the direction flips whenever the fill is exactly 1 or 0 after a step: the ring
+// fills in 1 s and empties in 1 s, in turn.
+platform::engine::Coroutine TurnLoadIcon(platform::ui::Image* ring, std::function<bool()> loadDone);
 
 class GAMECHECK : public platform::engine::Behaviour {
  protected:

@@ -5,7 +5,11 @@
 #include <string_view>
 
 #include "app/games/game_system.h"
+#include "app/games/games_ui_seam.h"
+#include "app/games/minor_components.h"
+#include "app/games/time_script.h"
 #include "platform/engine/application.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/player_prefs.h"
 #include "platform/text/format.h"
 #include "platform/text/text.h"
@@ -268,6 +272,78 @@ void GamesShellStandIn::PlayWellDone() { Note("VoiceOver.PlayWellDone()"); }
 void GamesShellStandIn::PlayHalfTimeVoice() { Note("VoiceOver.PlayHalfTimeVoice()"); }
 void GamesShellStandIn::PlayMissonAborted() { Note("VoiceOver.PlayMissonAborted()"); }
 void GamesShellStandIn::PlayFinishVoice() { Note("VoiceOver.PlayFinishVoice()"); }
+
+namespace {
+
+// Seconds of game frame time: the level clock's while one exists, else the engine's.
+float GameFrameTime() {
+  if (const TimeScript* clock = TimeScript::instance) return clock->FrameTime;
+  return platform::engine::Time::DeltaTime();
+}
+
+platform::engine::Coroutine ShowMessageFor(platform::ui::TextLabel* label, FontControllerScript* font,
+                                           float time) {
+  platform::engine::ObjectRef<FontControllerScript> fontRef(font);
+  double waited = 0;
+  // A small allowance so that 11 frames of 0.1 s count as 1.1 s.
+  while (waited + 1e-4 < time) {
+    co_await platform::engine::NextFrame();
+    waited += GameFrameTime();
+  }
+  if (time > 0) {
+    label->SetText("");
+    label->SetEnabled(false);
+    if (fontRef) fontRef->ANIM = false;
+  }
+}
+
+}  // namespace
+
+void GamesShellStandIn::DisplayMessage(platform::ui::TextLabel* displayText, const std::string& message,
+                                       float time, bool textOverride) {
+  if (!displayText) return;
+  GameObject* object = displayText->gameObject();
+  auto* font = object->GetComponent<FontControllerScript>();
+  if (!font) font = object->AddComponent<FontControllerScript>();
+  if (!textOverride && displayText->Enabled() && font->ANIM) return;  // a timed message is showing
+  StopMessageTask(displayText);
+  font->ANIM = time > 0;
+  object->SetActive(true);
+  displayText->SetEnabled(true);
+  displayText->SetText(message);
+  Note("DisplayMessage(" + message + ", " + Num(time) + ")");
+  messageTasks_.push_back(
+      {displayText, displayText->StartCoroutine(ShowMessageFor(displayText, font, time))});
+}
+
+void GamesShellStandIn::HideMessage(platform::ui::TextLabel* displayText) {
+  if (!displayText) return;
+  StopMessageTask(displayText);
+  displayText->SetText("");
+  displayText->SetEnabled(false);
+}
+
+void GamesShellStandIn::StopMessageTask(platform::ui::TextLabel* label) {
+  for (auto it = messageTasks_.begin(); it != messageTasks_.end();) {
+    if (!it->label) {
+      it = messageTasks_.erase(it);
+    } else if (it->label.Get() == label) {
+      label->StopCoroutine(it->task);
+      it = messageTasks_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void GamesShellStandIn::Shake(platform::ui::RectTransform* targetObjectRect, platform::ui::Vector2 sDir,
+                              float duration, float speed, float maxVariance) {
+  if (!targetObjectRect) return;
+  Note("Shake(" + targetObjectRect->gameObject()->Name() + ", " + Num(sDir.x) + " " + Num(sDir.y) + ", " +
+       Num(duration) + ", " + Num(speed) + ", " + Num(maxVariance) + ")");
+}
+
+platform::ui::Color GamesShellStandIn::darkAccent() { return gseam::HexToColor("021830FF"); }
 
 void GamesShellStandIn::MenuAnimationPlay(GameObject*, int level) {
   Note("PlaySound(Sounds/ToothFairy)");

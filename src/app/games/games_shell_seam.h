@@ -25,6 +25,9 @@
 #include "platform/engine/object.h"
 #include "platform/engine/value.h"
 #include "platform/tasks/clock.h"
+#include "platform/ui/math.h"
+#include "platform/ui/text.h"
+#include "platform/ui/transform.h"
 
 namespace app {
 
@@ -142,6 +145,19 @@ class GamesShellSeam {
   virtual void PlayFinishVoice() = 0;
 
   // Widgets.
+  // ScreenMessengerScript.DisplayMessage: shows `message` on the label (activating its
+  // object). Without textOverride a new message is dropped while the label is enabled and a
+  // timed message shows (its FontControllerScript.ANIM); otherwise the running message stops
+  // and this one shows for `time` seconds of game frame time (0: until replaced or hidden).
+  virtual void DisplayMessage(platform::ui::TextLabel* displayText, const std::string& message, float time,
+                              bool textOverride) = 0;
+  // Empties and disables the label and stops its message.
+  virtual void HideMessage(platform::ui::TextLabel* displayText) = 0;
+  // UIAnimator.Shake of a rectangle along sDir.
+  virtual void Shake(platform::ui::RectTransform* targetObjectRect, platform::ui::Vector2 sDir,
+                     float duration, float speed, float maxVariance) = 0;
+  // GlobalUIController/ThemeColours.darkAccent of the current theme.
+  virtual platform::ui::Color darkAccent() = 0;
   // MenuAnimation.Play on the menu's level-up animation (host: its object); level is the
   // active profile's level.
   virtual void MenuAnimationPlay(GameObject* host, int level) = 0;
@@ -220,6 +236,12 @@ class GamesShellStandIn : public GamesShellSeam {
   void PlayMissonAborted() override;
   void PlayFinishVoice() override;
 
+  void DisplayMessage(platform::ui::TextLabel* displayText, const std::string& message, float time,
+                      bool textOverride) override;
+  void HideMessage(platform::ui::TextLabel* displayText) override;
+  void Shake(platform::ui::RectTransform* targetObjectRect, platform::ui::Vector2 sDir, float duration,
+             float speed, float maxVariance) override;
+  platform::ui::Color darkAccent() override;
   void MenuAnimationPlay(GameObject* host, int level) override;
   void MenuAnimationStop(GameObject* host) override;
   void TipSystemSetup(Behaviour* host, bool showTip) override;
@@ -230,6 +252,13 @@ class GamesShellStandIn : public GamesShellSeam {
   // Tip screens already set up, and those waiting for a tap.
   std::vector<platform::engine::ObjectRef<Behaviour>> tipHosts_;
   std::vector<platform::engine::ObjectRef<Behaviour>> tipWaiting_;
+  // The message shown on each label, to stop when the next one replaces it.
+  struct MessageTask {
+    platform::engine::ObjectRef<platform::ui::TextLabel> label;
+    platform::engine::CoroutineHandle task;
+  };
+  std::vector<MessageTask> messageTasks_;
+  void StopMessageTask(platform::ui::TextLabel* label);
 };
 
 // The older sound component as the stand-in adds it (the shell's GAMESOUND replaces it).

@@ -9,6 +9,7 @@
 #include "app/games/time_script.h"
 #include "app/shell/localization.h"
 #include "app/shell/shell_stand_ins.h"
+#include "platform/ui/ui_factory.h"
 
 namespace app {
 
@@ -86,6 +87,15 @@ GameObject* CreateEditionRoot(AppStartHook::AppType edition) {
   root->SetTag(GAMESYSTEM::kSceneTag);
   GAMESYSTEM::SceneFields fields;
   fields.m_localization = root->AddComponent<LocalizationLanguage>();
+  // The load ring, shown over scene 1 while the first game scene loads.
+  platform::ui::Canvas* canvas = platform::ui::CreateCanvas("LoadIconCanvas", {1080, 1920}, 0, 10);
+  canvas->gameObject()->SetParent(root);
+  platform::ui::Image* ring = platform::ui::CreateImage("LoadIcon", canvas->gameObject(), {160, 160});
+  ring->type = platform::ui::Image::Type::Filled;
+  ring->fillMethod = platform::ui::Image::FillMethod::Radial360;
+  ring->fillClockwise = true;
+  ring->SetFillAmount(0);
+  ring->raycastTarget = false;
   AddGameSystemTo(*root, fields);
   return root;
 }

@@ -2,7 +2,9 @@
 // scene guard.
 
 #include "app/games/game_data.h"
+#include "app/games/shell_bridge.h"
 #include "games_fixture.h"
+#include "platform/ui/graphic.h"
 #include "support/log_recorder.h"
 
 namespace gamestest {
@@ -239,16 +241,24 @@ TEST_F(GameSystemTest, GameScenesHoldTheirGuardAndAddedContents) {
   EXPECT_EQ(engine->SceneCountInBuildSettings(), 5);
 }
 
-TEST_F(GameSystemTest, LoadIconStartsOnlyForLoadsFromSceneOne) {
-  int started = 0;
-  GAMESYSTEM::SetLoadIconStarter([&](GAMESYSTEM&) { ++started; });
-  Boot();
+TEST_F(GameSystemTest, LoadRingTurnsOnlyForLoadsFromSceneOne) {
+  engine->RegisterScene(1, "Root", [this] {
+    GameObject* root = app::CreateEditionRoot(app::AppStartHook::AppType::VELLORA);
+    system = root->GetComponent<GAMESYSTEM>();
+  });
+  app::RegisterGameScenes(*engine);
+  ASSERT_TRUE(engine->LoadScene(1));
+  auto* ring = GameObject::Find("LoadIcon")->GetComponent<platform::ui::Image>();
+  ASSERT_NE(ring, nullptr);
+  EXPECT_FLOAT_EQ(ring->FillAmount(), 0.0f);
   Settle();
-  EXPECT_EQ(started, 1);
+  // One step in the frame the load started; the load was done by the next frame.
+  EXPECT_FLOAT_EQ(ring->FillAmount(), 0.1f);
   Host* host = KeptHost();
   host->StartCoroutine(GAMESYSTEM::ChangeGameSceneCoroutine("Menu Scene"));
   Settle();
-  EXPECT_EQ(started, 1);
+  EXPECT_EQ(SceneManager::GetActiveScene().name, "Menu Scene");
+  EXPECT_FLOAT_EQ(ring->FillAmount(), 0.1f);
 }
 
 }  // namespace

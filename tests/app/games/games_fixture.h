@@ -37,7 +37,6 @@ class GamesTest : public ::testing::Test {
     app::SetGamesAccounts(accounts);
     app::Chronos::Reset();
     app::GAMESYSTEM::SetUploadTransport({});
-    app::GAMESYSTEM::SetLoadIconStarter({});
     app::GameSceneBuilders() = {};
     engine = std::make_unique<Engine>();
   }
