@@ -1,27 +1,17 @@
 #include "app/games/games_account_seam.h"
 
-#include <chrono>
 #include <utility>
 
 #include "app/games/games_shell_seam.h"
 #include "platform/tasks/main_thread_dispatcher.h"
+#include "platform/ui/culture.h"
 
 namespace app {
 
 namespace gseam {
 
-std::string ConvertDateToISO8601(platform::engine::Date utc) {
-  using namespace std::chrono;
-  const auto secs = time_point_cast<seconds>(utc);
-  const auto day = floor<days>(secs);
-  const year_month_day ymd{day};
-  const hh_mm_ss hms{secs - day};
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
-                static_cast<int>(hms.seconds().count()));
-  return buf;
+std::string ConvertDateToISO8601(const platform::ui::DateTime& dateIn) {
+  return dateIn.ToString("yyyy-MM-ddTHH:mm:ssK", platform::ui::CultureInfo::InvariantCulture());
 }
 
 }  // namespace gseam

@@ -23,6 +23,7 @@
 
 #include "platform/engine/object.h"
 #include "platform/engine/value.h"
+#include "platform/ui/date_time.h"
 
 namespace app {
 
@@ -39,9 +40,9 @@ inline constexpr const char* kOfflineProfilePrefixGeneric = "Offline-";
 // States of the score cache.
 enum class ServerDataState { None = 0, Loading = 1, Success = 2, Failed = 3, Max = 4 };
 
-// "yyyy-MM-ddTHH:mm:ssK" of a universal-time instant: digits in the invariant form, "Z" at
-// the end.
-std::string ConvertDateToISO8601(platform::engine::Date utc);
+// "yyyy-MM-ddTHH:mm:ssK" in the invariant form: a universal-time date ends in "Z", a local
+// one in its offset ("+01:00"), an unspecified one in nothing.
+std::string ConvertDateToISO8601(const platform::ui::DateTime& dateIn);
 
 }  // namespace gseam
 

@@ -20,28 +20,6 @@ namespace gseam {
 
 namespace {
 
-using namespace std::chrono;
-
-// Local calendar date and time of a local wall-clock instant.
-struct Civil {
-  int year, month, day, hour, minute, second, weekday;  // weekday: Sunday 0
-};
-
-Civil ToCivil(LocalDateTime t) {
-  const auto secs = time_point_cast<seconds>(t);
-  const auto day = floor<days>(secs);
-  const year_month_day ymd{day};
-  const hh_mm_ss hms{secs - day};
-  const weekday wd{day};
-  return {static_cast<int>(ymd.year()),
-          static_cast<int>(static_cast<unsigned>(ymd.month())),
-          static_cast<int>(static_cast<unsigned>(ymd.day())),
-          static_cast<int>(hms.hours().count()),
-          static_cast<int>(hms.minutes().count()),
-          static_cast<int>(hms.seconds().count()),
-          static_cast<int>(wd.c_encoding())};
-}
-
 // The decimal text of n right-aligned in `width`, padded with "0"; a longer text keeps its
 // last digits.
 std::string Padded(int n, std::size_t width) {
@@ -73,13 +51,13 @@ std::string FormatName(const std::string& text) {
 }  // namespace
 
 void MorventDate::SetDateTimeNow() {
-  const Civil c = ToCivil(platform::Clock::Default().LocalNow());
-  Year = c.year;
-  Month = c.month;
-  Day = c.day;
-  Hour = c.hour;
-  Minute = c.minute;
-  Second = c.second;
+  const platform::ui::DateTime now = platform::ui::DateTime::Now();
+  Year = now.Year();
+  Month = now.Month();
+  Day = now.Day();
+  Hour = now.Hour();
+  Minute = now.Minute();
+  Second = now.Second();
 }
 
 void MorventDate::SetDateTimeForFuture() {
@@ -125,11 +103,9 @@ std::string TextHelpers::FormatNumberString(const std::string& text, int maxLeng
   return out;
 }
 
-LocalDateTime Morvent_StartOfWeek(LocalDateTime) {
-  const auto now = time_point_cast<seconds>(platform::Clock::Default().LocalNow());
-  const auto today = floor<days>(now);
-  const unsigned wd = weekday{today}.c_encoding();
-  return LocalDateTime(today - days(wd));
+platform::ui::DateTime Morvent_StartOfWeek(const platform::ui::DateTime&) {
+  const platform::ui::DateTime today = platform::ui::DateTime::Today();
+  return today.AddDays(-static_cast<int>(today.DayOfWeek()));
 }
 
 bool ChristmasWindow(int month, int day) { return month > 10 || (month == 1 && day < 8); }

@@ -25,6 +25,7 @@
 #include "platform/engine/object.h"
 #include "platform/engine/value.h"
 #include "platform/tasks/clock.h"
+#include "platform/ui/date_time.h"
 #include "platform/ui/math.h"
 #include "platform/ui/text.h"
 #include "platform/ui/transform.h"
@@ -70,12 +71,9 @@ struct TextHelpers {
   static std::string FormatNumberString(const std::string& text, int maxLength);
 };
 
-// Local wall-clock date-time (the platform clock's LocalNow form).
-using LocalDateTime = platform::Clock::UtcTimePoint;
-
-// Local midnight of the most recent Sunday (today on a Sunday), read from the platform
-// clock's local time. The argument is ignored, as in the shell.
-LocalDateTime Morvent_StartOfWeek(LocalDateTime ignoredDate = {});
+// Local midnight of the most recent Sunday (today on a Sunday). The argument is ignored, as
+// in the shell.
+platform::ui::DateTime Morvent_StartOfWeek(const platform::ui::DateTime& ignoredDate = {});
 
 // True from 1 November to 7 January for the given local month and day.
 bool ChristmasWindow(int month, int day);

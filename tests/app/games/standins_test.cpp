@@ -145,19 +145,23 @@ TEST_F(StandInTest, MorventDateRoundTrip) {
 }
 
 TEST_F(StandInTest, WeekStartsOnTheMostRecentSunday) {
-  using namespace std::chrono;
-  SetToday(2026, 3, 5);  // a Thursday
-  EXPECT_EQ(app::gseam::Morvent_StartOfWeek(), platform::Clock::UtcTimePoint(sys_days(2026y / 3 / 1)));
-  SetToday(2026, 3, 1);  // a Sunday
-  EXPECT_EQ(app::gseam::Morvent_StartOfWeek(), platform::Clock::UtcTimePoint(sys_days(2026y / 3 / 1)));
-  SetToday(2026, 3, 7);  // a Saturday
-  EXPECT_EQ(app::gseam::Morvent_StartOfWeek(), platform::Clock::UtcTimePoint(sys_days(2026y / 3 / 1)));
+  using platform::ui::DateTime;
+  const DateTime sunday = *DateTime::Create(2026, 3, 1);
+  for (unsigned d : {5u, 1u, 7u}) {  // a Thursday, the Sunday itself, a Saturday
+    SetToday(2026, 3, d);
+    const DateTime start = app::gseam::Morvent_StartOfWeek();
+    EXPECT_EQ(start, sunday) << d;
+    EXPECT_EQ(start.Hour(), 0);
+  }
 }
 
 TEST(IsoDate, UniversalTimeEndsInZ) {
-  using namespace std::chrono;
-  const Date d = sys_days(2024y / 3 / 4) + hours(23);
-  EXPECT_EQ(app::gseam::ConvertDateToISO8601(d), "2024-03-04T23:00:00Z");
+  using platform::ui::DateTime;
+  using platform::ui::DateTimeKind;
+  const DateTime utc = DateTime::Create(2024, 3, 4, 23, 0, 0)->WithKind(DateTimeKind::Utc);
+  EXPECT_EQ(app::gseam::ConvertDateToISO8601(utc), "2024-03-04T23:00:00Z");
+  const DateTime plain = *DateTime::Create(2024, 3, 4, 23, 5, 6);
+  EXPECT_EQ(app::gseam::ConvertDateToISO8601(plain), "2024-03-04T23:05:06");
 }
 
 TEST_F(StandInTest, AccountHoldsSettableValuesOrIsAbsent) {
