@@ -222,8 +222,10 @@ platform::engine::Component* GamesShellStandIn::AddGameSound(GameObject& owner) 
   return owner.AddComponent<GameSoundStandIn>();
 }
 
-void GamesShellStandIn::PlayGameMusic(const std::string& clip, float volumeSpeed, float volumeMax) {
-  Note("PlayGameMusic(" + clip + ", " + Num(volumeSpeed) + ", " + Num(volumeMax) + ")");
+void GamesShellStandIn::PlayGameMusic(const std::shared_ptr<platform::audio::AudioClip>& clip,
+                                      float volumeSpeed, float volumeMax) {
+  Note("PlayGameMusic(" + (clip ? clip->Name() : std::string("none")) + ", " + Num(volumeSpeed) + ", " +
+       Num(volumeMax) + ")");
 }
 
 void GamesShellStandIn::StopGameMusic() { Note("StopGameMusic()"); }

@@ -22,6 +22,7 @@
 
 #include "app/shell/app_start_hook.h"
 #include "app/shell/global_ui_controller.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/engine/object.h"
 #include "platform/engine/value.h"
 #include "platform/tasks/clock.h"
@@ -127,7 +128,8 @@ class GamesShellSeam {
   // Adds the older sound component GAMESOUND to the game system's object.
   virtual Component* AddGameSound(GameObject& owner) = 0;
   // GAMESOUND.PlaySound / StopSound: the looping music of the game scenes.
-  virtual void PlayGameMusic(const std::string& clip, float volumeSpeed, float volumeMax) = 0;
+  virtual void PlayGameMusic(const std::shared_ptr<platform::audio::AudioClip>& clip, float volumeSpeed,
+                             float volumeMax) = 0;
   virtual void StopGameMusic() = 0;
   // ButtonSoundPlayerScript.PlaySound (only while sound is on) and ForcePlaySound.
   virtual void PlayButtonSound(int soundIndex) = 0;
@@ -221,7 +223,8 @@ class GamesShellStandIn : public GamesShellSeam {
   bool SoundOn() override { return soundOn; }
   void ToggleSound() override;
   Component* AddGameSound(GameObject& owner) override;
-  void PlayGameMusic(const std::string& clip, float volumeSpeed, float volumeMax) override;
+  void PlayGameMusic(const std::shared_ptr<platform::audio::AudioClip>& clip, float volumeSpeed,
+                     float volumeMax) override;
   void StopGameMusic() override;
   void PlayButtonSound(int soundIndex) override;
   void ForcePlayButtonSound(int soundIndex) override;

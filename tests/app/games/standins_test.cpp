@@ -50,14 +50,15 @@ TEST_F(StandInTest, PopupsSoundsVoicesAndLogOutAreRecorded) {
   s.ShowRecommendation({1, 2, 3, 4}, Value(2), "Kid", 7);
   s.ShowRecommendation({1, 2, 3, 4}, Value("x"), "Kid", 7);  // neither: nothing
   s.MenuAnimationStop(nullptr);
+  s.PlayGameMusic(platform::audio::AudioClip::Create("LevelMusic", 30), 1, 0.25f);
   s.LogoutAndReset();
-  EXPECT_EQ(
-      shell->journal,
-      (std::vector<std::string>{
-          "ShowTextAlert(hello)", "PlayButtonSound(1)", "ToggleSound(off)", "PlayButtonSound(0)",
-          "VoiceOver.PlayTooHardPrompt()", "VoiceOver.PlayWellDone()", "VoiceOver.PlayCount(3)",
-          "ShowRecommendation([1 2 3 4], app 0, Kid, 7)", "ShowRecommendation([1 2 3 4], minigame 2, Kid, 7)",
-          "MenuAnimation.Stop()", "ShowRateAppPopup()", "LogoutAndReset()"}));
+  EXPECT_EQ(shell->journal,
+            (std::vector<std::string>{
+                "ShowTextAlert(hello)", "PlayButtonSound(1)", "ToggleSound(off)", "PlayButtonSound(0)",
+                "VoiceOver.PlayTooHardPrompt()", "VoiceOver.PlayWellDone()", "VoiceOver.PlayCount(3)",
+                "ShowRecommendation([1 2 3 4], app 0, Kid, 7)",
+                "ShowRecommendation([1 2 3 4], minigame 2, Kid, 7)", "MenuAnimation.Stop()",
+                "ShowRateAppPopup()", "PlayGameMusic(LevelMusic, 1, 0.25)", "LogoutAndReset()"}));
   EXPECT_EQ(shell->logoutAndResetCalls, 1);
 }
 
