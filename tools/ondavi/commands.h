@@ -12,6 +12,7 @@ class App;
 namespace ondavi_tool {
 
 // Adds the subcommand with its options to `app`; the callback sets `*exitCode`.
+void AddApp(CLI::App& app, int* exitCode);
 void AddDecodeMemory(CLI::App& app, int* exitCode);
 void AddFlash(CLI::App& app, int* exitCode);
 void AddParseFirmware(CLI::App& app, int* exitCode);

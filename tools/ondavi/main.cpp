@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   ondavi_tool::AddParseFirmware(app, &exitCode);
   ondavi_tool::AddReplay(app, &exitCode);
   ondavi_tool::AddFlash(app, &exitCode);
+  ondavi_tool::AddApp(app, &exitCode);
   try {
     app.parse(argc, argv);
     if (app.get_subcommands().empty()) exitCode = ondavi_tool::RunDefault();

@@ -131,6 +131,8 @@ GameObject* CreateStandInEditionRoot(AppStartHook::AppType edition) {
   EditionRootName n = StandInEditionRoot(edition);
   GameObject* g = GameObject::Create(n.name);
   g->SetTag(n.tag);
+  // The edition root lives across scene loads until a reset removes it.
+  platform::engine::DontDestroyOnLoad(g);
   return g;
 }
 

@@ -295,8 +295,7 @@ TEST_F(AppStartHookTest, ClampedCanvasWidth) {
   } cases[] = {
       {1080, 2400, 1080}, {1200, 1920, 1080}, {1920, 1080, 1920}, {1080, 1920, 1080}, {800, 1000, 562.5f}};
   for (auto& c : cases) {
-    app::RegionLoader::screenCanvasSize[0] = c.w;
-    app::RegionLoader::screenCanvasSize[1] = c.h;
+    app::RegionLoader::screenCanvasSize = {c.w, c.h};
     EXPECT_FLOAT_EQ(AppStartHook::clampedCanvasWidth(), c.width) << c.w << "x" << c.h;
   }
 }

@@ -71,7 +71,7 @@ class ShellEnv : public ::testing::Test {
     app::GlobalSoundManager::listenerCheck = false;
     app::OVCommonLocalizationDataFile::loaded = false;
     app::OVCommonLocalizationDataFile::resetCount = 0;
-    app::RegionLoader::screenCanvasSize[0] = app::RegionLoader::screenCanvasSize[1] = 0;
+    app::RegionLoader::ResetForTesting();
     app::InstallGameSeams({});
     app::InstallScreenSeams({});
     app::ResetShellBrushInput();

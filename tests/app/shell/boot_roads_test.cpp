@@ -1,0 +1,253 @@
+// The boot object's roads on the manual clock: cold starts, splashes, resets, scene steps.
+
+#include "app/shell/boot_scenes.h"
+#include "app/shell/region_loader.h"
+#include "app/shell/shell_stand_ins.h"
+#include "platform/ui/animator.h"
+#include "platform/ui/transform.h"
+#include "platform/ui/ui_factory.h"
+#include "shell_env.h"
+
+namespace shelltest {
+namespace {
+
+using app::AppStartHook;
+using app::RegionLoader;
+using platform::engine::GameObject;
+
+class BootRoadTest : public ShellEnv {
+ protected:
+  void Boot(AppType app, bool savedEmail = false) {
+    UseEdition(app);
+    if (savedEmail) PlayerPrefs::SetString(AppStartHook::savedEmailKey(), "kid@example.org");
+    app::RegisterAppScenes(*engine);
+    engine->AddSceneLoaded([this](const platform::engine::Scene& s, platform::engine::LoadSceneMode) {
+      loads.push_back(s.buildIndex);
+      loadTimes.push_back(engine->GameTime());
+    });
+    engine->LoadScene(0);
+  }
+  // Frames of 0.1 s until `pred` holds (at most `limit` seconds).
+  bool RunUntil(const std::function<bool()>& pred, double limit = 10) {
+    for (double t = 0; t <= limit; t += 0.1) {
+      if (pred()) return true;
+      Frame(0.1);
+    }
+    return pred();
+  }
+  bool SceneLoaded(int index) { return std::count(loads.begin(), loads.end(), index) > 0; }
+  GameObject* Mascot() {
+    return RegionLoader::instance ? RegionLoader::instance->splashScreenMascot.Get() : nullptr;
+  }
+  // The mascot splash was told to leave (it plays its exit, then hides itself).
+  bool MascotLeaving() {
+    GameObject* m = Mascot();
+    if (!m || !m->ActiveSelf()) return true;
+    auto* a = m->GetComponent<platform::ui::Animator>();
+    return a && (a->CurrentStateName() == "Exit" || a->IsTriggerSet("Exit"));
+  }
+  int Count(const std::string& name) {
+    int n = 0;
+    for (GameObject* g : engine->RootObjects())
+      if (g->Name() == name && !g->DestroyPending()) ++n;
+    return n;
+  }
+
+  std::vector<int> loads;
+  std::vector<double> loadTimes;
+};
+
+TEST_F(BootRoadTest, ColdStartOfEveryEdition) {
+  struct Case {
+    AppType app;
+    bool savedEmail;
+    double wait;        // seconds before scene 1 starts loading
+    bool exitAtScene1;  // the mascot splash leaves with scene 1 (else with scene 2)
+  } cases[] = {
+      {AppType::VELLORA, false, 1.5, false},  {AppType::LANTERN, false, 1.5, false},
+      {AppType::HARBOR, false, 1.5, false},   {AppType::MOSAIC, false, 1.5, true},
+      {AppType::CAROUSEL, false, 1.5, true},  {AppType::ONDAVIAPP, false, 1.5, true},
+      {AppType::ONDAVIAPP, true, 1.5, false}, {AppType::GROWNUPAPP, false, 0, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(AppStartHook::AppTypeName(c.app) + (c.savedEmail ? " with e-mail" : ""));
+    TearDown();
+    SetUp();
+    loads.clear();
+    loadTimes.clear();
+    Boot(c.app, c.savedEmail);
+    ASSERT_TRUE(RunUntil([&] { return SceneLoaded(1); }));
+    // The load completes one frame after it starts.
+    EXPECT_NEAR(loadTimes.back(), c.wait + 0.2, 0.11);
+    EXPECT_TRUE(AppStartHook::UIKitReady);
+    EXPECT_TRUE(AppStartHook::allowReset);
+    EXPECT_TRUE(Logged("APP TYPE = " + AppStartHook::AppTypeName(c.app)));
+    EXPECT_EQ(Count(app::LoginGateStandInName), 1);
+    auto root = app::StandInEditionRoot(c.app);
+    EXPECT_EQ(Count(root.name), 1);
+    EXPECT_EQ(app::GlobalUIController::setupCount, 1);
+
+    Frame();
+    if (c.app == AppType::GROWNUPAPP) {
+      EXPECT_FALSE(RegionLoader::instance->splashCanvas->gameObject()->ActiveSelf());
+      EXPECT_FALSE(Mascot()->ActiveSelf());
+    } else {
+      EXPECT_EQ(MascotLeaving(), c.exitAtScene1);
+      engine->LoadScene(2);
+      Frame();
+      EXPECT_TRUE(MascotLeaving());
+      EXPECT_TRUE(RunUntil([&] { return !Mascot()->ActiveSelf(); }, 2));
+    }
+    EXPECT_EQ(RegionLoader::unloadRequests, 0);
+  }
+}
+
+TEST_F(BootRoadTest, GrownUpWaitsAfterAReset) {
+  Boot(AppType::GROWNUPAPP);
+  ASSERT_TRUE(RunUntil([&] { return SceneLoaded(1); }));
+  double resetAt = engine->GameTime();
+  AppStartHook::Reset();
+  ASSERT_TRUE(RunUntil([&] { return loads.size() == 4; }));  // 0, 1, 0, 1
+  EXPECT_EQ(loads, (std::vector<int>{0, 1, 0, 1}));
+  EXPECT_NEAR(loadTimes.back() - resetAt, 1.5 + 0.2, 0.11);
+  EXPECT_TRUE(Logged("Duplicate still exists?"));
+  EXPECT_EQ(Count("RegionLoader"), 1);
+  EXPECT_EQ(Count("AppSys"), 1);  // the old root removed, the new one built
+  EXPECT_TRUE(AppStartHook::forceReset);
+  EXPECT_TRUE(AppStartHook::UIKitReady);
+  EXPECT_EQ(app::GlobalUIController::setupCount, 2);
+  // The notification service is added once.
+  EXPECT_EQ(
+      RegionLoader::instance->gameObject()->GetComponents<app::LocalNotificationControllerStandIn>().size(),
+      1u);
+}
+
+// Writes its object's name into a journal when destroyed.
+class DestroyRecorder : public platform::engine::Behaviour {
+ public:
+  explicit DestroyRecorder(std::vector<std::string>* j) : j_(j) {}
+
+ protected:
+  void OnDestroy() override { j_->push_back(Name()); }
+
+ private:
+  std::vector<std::string>* j_;
+};
+
+TEST_F(BootRoadTest, LanternResetRemovesBothGameRootsGameSystemFirst) {
+  Boot(AppType::LANTERN);
+  ASSERT_TRUE(RunUntil([&] { return SceneLoaded(1); }));
+  std::vector<std::string> destroyed;
+  GameObject* copy = GameObject::Create("GameCopy");
+  copy->SetTag("GAMESYS");
+  platform::engine::DontDestroyOnLoad(copy);
+  copy->AddComponent<DestroyRecorder>(&destroyed);
+  GameObject::FindWithTag("GAMESYSTEM")->AddComponent<DestroyRecorder>(&destroyed);
+  AppStartHook::allowReset = true;
+  AppStartHook::LogoutAndReset();
+  Frame();
+  Frame();
+  EXPECT_EQ(destroyed, (std::vector<std::string>{"GAMESYSTEM", "GameCopy"}));
+}
+
+TEST_F(BootRoadTest, AssetsFreedOnlyFromSceneThree) {
+  Boot(AppType::VELLORA);
+  ASSERT_TRUE(RunUntil([&] { return SceneLoaded(1); }));
+  engine->RegisterScene(4, "Level Scene", [] {});
+  std::vector<int> requests;
+  for (int scene : {2, 3, 2, 4, 1}) {
+    engine->LoadScene(scene);
+    Frame();
+    requests.push_back(RegionLoader::unloadRequests);
+  }
+  EXPECT_EQ(requests, (std::vector<int>{0, 1, 1, 2, 2}));
+  EXPECT_FALSE(app::GlobalSoundManager::listenerCheck);
+}
+
+TEST_F(BootRoadTest, ListenerCheckClearedAtEverySceneLoad) {
+  Boot(AppType::HARBOR);
+  ASSERT_TRUE(RunUntil([&] { return SceneLoaded(1); }));
+  for (int scene : {2, 3}) {
+    app::GlobalSoundManager::listenerCheck = true;
+    engine->LoadScene(scene);
+    EXPECT_FALSE(app::GlobalSoundManager::listenerCheck) << scene;
+  }
+}
+
+TEST_F(BootRoadTest, LogoutBeforeSceneOneDoesNothingAndGrownUpLogoutLeavesDark) {
+  Boot(AppType::GROWNUPAPP);
+  PlayerPrefs::SetString("playerEmail", "grown@example.org");
+  AppStartHook::LogoutAndReset();  // scene 1 has not arrived
+  EXPECT_TRUE(PlayerPrefs::HasKey("playerEmail"));
+  EXPECT_FALSE(AppStartHook::forceReset);
+  ASSERT_TRUE(RunUntil([&] { return SceneLoaded(1); }));
+  app::GlobalUIController::SetAppTheme(app::GlobalUIController::UITheme::Light);
+  AppStartHook::LogoutAndReset();
+  EXPECT_FALSE(PlayerPrefs::HasKey("playerEmail"));
+  EXPECT_FALSE(PlayerPrefs::HasKey(app::GlobalUIController::ThemePrefKey));
+  EXPECT_FALSE(PlayerPrefs::HasKey(app::LocalizationLanguage::LanguagePrefKey));
+  EXPECT_EQ(app::GlobalUIController::currentTheme, app::GlobalUIController::UITheme::Dark);
+  AppStartHook::LogoutAndReset();  // a reset is under way: nothing
+  ASSERT_TRUE(RunUntil([&] { return loads.size() == 4; }));
+  EXPECT_EQ(app::GlobalUIController::appTheme(), app::GlobalUIController::UITheme::Dark);
+}
+
+TEST_F(BootRoadTest, GamePlayCheckHandsTheTargetTimeOverOnce) {
+  Boot(AppType::VELLORA);
+  ASSERT_TRUE(RunUntil([&] { return SceneLoaded(1); }));
+  bool playing = false;
+  std::vector<int> handed;
+  app::ShellBrushInput().InGameplay = [&] { return playing; };
+  app::ShellBrushInput().SetTargetSessionDuration = [&](int s) { handed.push_back(s); };
+  RegionLoader::instance->SetOVCoreDuration();
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_TRUE(handed.empty());  // no time-out: it keeps asking
+  playing = true;
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(handed, std::vector<int>{120});
+}
+
+TEST_F(BootRoadTest, RingFlipsAtExactlyZeroAndOne) {
+  auto* ring = platform::ui::CreateImage("Ring", nullptr);
+  struct Case {
+    float fill;
+    bool clockwise;
+    float dt;
+    float after;
+    bool clockwiseAfter;
+  } cases[] = {{0.5f, true, 0.25f, 0.75f, true}, {0.75f, true, 0.25f, 1.0f, false},
+               {0.9f, true, 0.5f, 1.0f, false},  {0.25f, false, 0.25f, 0.0f, true},
+               {0.5f, false, 0.1f, 0.4f, false}, {0.0f, true, 0.0f, 0.0f, false}};
+  for (auto& c : cases) {
+    ring->SetFillAmount(c.fill);
+    ring->fillClockwise = c.clockwise;
+    RegionLoader::TurnRing(*ring, c.dt);
+    EXPECT_FLOAT_EQ(ring->FillAmount(), c.after) << c.fill << " " << c.clockwise;
+    EXPECT_EQ(ring->fillClockwise, c.clockwiseAfter) << c.fill << " " << c.clockwise;
+  }
+}
+
+TEST_F(BootRoadTest, SplashCanvasSizeAndLandscapeRing) {
+  platform::engine::Screen::SetSize(1080, 2400);
+  Boot(AppType::GROWNUPAPP);
+  ASSERT_TRUE(RunUntil([&] { return SceneLoaded(1); }));
+  EXPECT_FLOAT_EQ(RegionLoader::clampedCanvasWidth(), 1080);
+  EXPECT_GT(RegionLoader::screenCanvasSize.y, RegionLoader::screenCanvasSize.x);
+
+  for (auto [w, h, anchor] : {std::tuple{2048, 1536, platform::ui::Vector2{0.5f, 0}},
+                              std::tuple{1920, 1080, platform::ui::Vector2{1, 0}}}) {
+    TearDown();
+    SetUp();
+    platform::engine::Screen::SetSize(w, h);
+    Boot(AppType::CAROUSEL);
+    Frame();
+    auto* ring = RegionLoader::instance->splashScreenLoadRing.Get();
+    ASSERT_NE(ring, nullptr);
+    auto* rt = platform::ui::RectTransform::Of(ring);
+    EXPECT_EQ(rt->anchorMin.x, anchor.x);
+    EXPECT_EQ(rt->anchorMax.y, anchor.y);
+  }
+}
+
+}  // namespace
+}  // namespace shelltest

@@ -1,0 +1,74 @@
+// `ondavi app`: the app in an edition, headless, with screenshots and a timed script.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "tool_runner.h"
+
+namespace tooltest {
+namespace {
+
+std::vector<std::string> Pngs(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  for (auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().extension() == ".png") out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool IsPng(const std::filesystem::path& file) {
+  std::string bytes = testing_support::ReadFile(file);
+  return bytes.size() > 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+}
+
+TEST(AppCommandTest, FamilyAndGrownUpEditionsWriteTheSplashAndSceneOne) {
+  for (const char* edition : {"ONDAVIAPP", "GROWNUPAPP"}) {
+    testing_support::TempDir shots, data;
+    RunResult r = Run({"app", "--edition", edition, "--screenshot", shots.str(), "--data-dir", data.str()});
+    ASSERT_EQ(r.code, 0) << edition << "\n" << r.out << r.err;
+    auto files = Pngs(shots.path());
+    ASSERT_EQ(files.size(), 2u) << edition << "\n" << r.out;
+    EXPECT_EQ(files[0], "00_Boot_Scene.png");
+    EXPECT_EQ(files[1], "01_Start_Scene.png");
+    for (auto& f : files) EXPECT_TRUE(IsPng(shots.path() / f)) << f;
+    EXPECT_NE(r.out.find("scene 1 \"Start Scene\""), std::string::npos) << r.out;
+  }
+}
+
+TEST(AppCommandTest, ScriptStepsAndRefusals) {
+  testing_support::TempDir shots, data;
+  testing_support::WriteFile(shots.path() / "steps.txt",
+                             "# a tap, the back key and a picture\n"
+                             "2.5 tap 540 960\n"
+                             "3 back\n"
+                             "3.5 screenshot later\n");
+  RunResult r = Run({"app", "--edition", "VELLORA", "--script", (shots.path() / "steps.txt").string(),
+                     "--screenshot", shots.str(), "--data-dir", data.str()});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("tap 540 960"), std::string::npos);
+  EXPECT_NE(r.out.find("back"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(shots.path() / "later.png"));
+
+  testing_support::WriteFile(shots.path() / "bad.txt", "1 tap 10\n");
+  r = Run({"app", "--edition", "VELLORA", "--script", (shots.path() / "bad.txt").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("script line 1"), std::string::npos) << r.err;
+  testing_support::WriteFile(shots.path() / "bad.txt", "1 screenshot ../escape\n");
+  r = Run({"app", "--edition", "VELLORA", "--script", (shots.path() / "bad.txt").string()});
+  EXPECT_EQ(r.code, 1);
+
+  r = Run({"app", "--edition", "vellora"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("unknown edition"), std::string::npos) << r.err;
+  r = Run({"app", "--help"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("SECONDS tap X Y"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tooltest

@@ -1,0 +1,223 @@
+// ondavi app: the app itself in one of its editions, on a virtual brush and the local
+// backends, drawn headless (or in a window when one is asked for and a display exists).
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/shell/app_start_hook.h"
+#include "app/shell/boot_scenes.h"
+#include "device/core/ov_local_store.h"
+#include "device/sensing/ov_device_layer.h"
+#include "platform/android/android_bridge.h"
+#include "platform/android/fake_android_bridge.h"
+#include "platform/engine/application.h"
+#include "platform/engine/player_prefs.h"
+#include "platform/render/renderer.h"
+#include "platform/ui/input.h"
+#include "sim/backend/family_backend.h"
+#include "sim/backend/grownup_backend.h"
+#include "sim/brush/brush_factory.h"
+#include "tools/ondavi/app_script.h"
+#include "tools/ondavi/commands.h"
+#include "tools/ondavi/road_common.h"
+#include "tools/ondavi/tool_common.h"
+#include "tools/ondavi/virtual_world.h"
+
+namespace ondavi_tool {
+
+namespace {
+
+struct AppOptions {
+  std::string edition;
+  std::string screenshotDir;
+  std::string script;
+  std::string dataDir;
+  std::string email;
+  std::string model = "Orbit";
+  double seconds = 0;
+  int width = 1080, height = 1920;
+  bool verbose = false;
+};
+
+// Seconds after a scene arrives before its picture is taken (the splash exit runs 0.5 s).
+constexpr double kSettle = 0.6;
+
+std::string FileName(int index, const std::string& name) {
+  std::string safe;
+  for (char c : name) safe += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  char prefix[8];
+  std::snprintf(prefix, sizeof prefix, "%02d_", index);
+  return prefix + safe + ".png";
+}
+
+class AppRun {
+ public:
+  explicit AppRun(const AppOptions& o) : o_(o) {}
+
+  int Run() {
+    RouteDeviceConsole(o_.verbose);
+    auto edition = app::AppStartHook::ParseAppTypeName(o_.edition);
+    if (!edition) throw ToolError("unknown edition '" + o_.edition + "' (one of " + EditionNames() + ")");
+    std::vector<AppScriptStep> steps;
+    if (!o_.script.empty()) steps = LoadAppScript(o_.script);
+    const Ondavi::DeviceModel model = ParseModelName(o_.model);
+
+    platform::engine::Application::SetProductName(app::AppStartHook::ProductNameFor(*edition));
+    platform::engine::Screen::SetSize(o_.width, o_.height);
+    dataDir_ = PrepareDataFolder(o_.dataDir);
+    platform::engine::Application::SetPersistentDataPath(dataDir_);
+    Ondavi::OVLocalStore::SetDataPath(dataDir_);
+    if (!o_.email.empty()) {
+      platform::engine::PlayerPrefs::SetString(app::AppStartHook::savedEmailKey(), o_.email);
+      platform::engine::PlayerPrefs::Save();
+    }
+    bridge_ = std::make_shared<platform::android::FakeAndroidBridge>();
+    bridge_->SetSdkInt(33);
+    platform::android::AndroidBridge::SetCurrent(bridge_);
+
+    world_ = std::make_unique<VirtualWorld>(VirtualWorld::Options{true, 0.0});
+    deviceBackend_ = StartBackend("");
+    family_ = std::make_unique<sim::FamilyBackend>();
+    grownUp_ = std::make_unique<sim::GrownUpBackend>();
+    if (!family_->Start() || !grownUp_->Start()) throw ToolError("the local backends did not start");
+    brush_ = sim::MakeBrush(model, sim::BrushingScript{}, "", world_->clock);
+    world_->central->AddPeripheral(brush_);
+    Ondavi::InstallDeviceLayer();
+    app::LoginGateStandIn::startsDeviceLayer = true;
+
+    std::printf("ondavi app: %s (\"%s\"), screen %dx%d, data %s\n", o_.edition.c_str(),
+                platform::engine::Application::ProductName().c_str(), o_.width, o_.height, dataDir_.c_str());
+    std::printf("  local backends: device data %s, family %s, grown-up %s\n", deviceBackend_.url.c_str(),
+                family_->HostURL().c_str(), grownUp_->ApiRoot().c_str());
+
+    renderer_ = std::make_unique<platform::render::Renderer>();
+    app::RegisterAppScenes(*world_->engine);
+    world_->engine->AddSceneLoaded([this](const platform::engine::Scene& s, platform::engine::LoadSceneMode) {
+      std::printf("  %6.2f s  scene %d \"%s\"\n", world_->Elapsed(), s.buildIndex, s.name.c_str());
+      pending_ = {s.buildIndex, s.name, world_->Elapsed() + (s.buildIndex == 0 ? 0.0 : kSettle), true};
+    });
+    world_->onFrame = [&] {
+      for (; next_ < steps.size() && steps[next_].at <= world_->Elapsed(); ++next_) Play(steps[next_]);
+      if (pending_.open && world_->Elapsed() >= pending_.at) {
+        pending_.open = false;
+        Shoot(FileName(pending_.index, pending_.name));
+      }
+    };
+    world_->engine->LoadScene(0);
+
+    double total = o_.seconds;
+    if (total <= 0) {
+      total = 6.0;
+      if (!steps.empty()) total = std::max(total, steps.back().at + 1.0);
+    }
+    world_->RunFor(total);
+    std::printf("  %6.2f s  end\n", world_->Elapsed());
+    world_->Shutdown();
+    family_->Stop();
+    grownUp_->Stop();
+    if (deviceBackend_.local) deviceBackend_.local->Stop();
+    platform::android::AndroidBridge::SetCurrent(nullptr);
+    return failed_ ? 1 : 0;
+  }
+
+ private:
+  static std::string EditionNames() {
+    std::string out;
+    for (int i = 0; i < app::AppStartHook::AppTypeCount; ++i)
+      out += (i ? ", " : "") + app::AppStartHook::AppTypeName(static_cast<app::AppStartHook::AppType>(i));
+    return out;
+  }
+
+  void Play(const AppScriptStep& step) {
+    switch (step.kind) {
+      case AppScriptStep::Kind::Tap:
+        platform::ui::InputInjector::Tap({step.x, step.y});
+        std::printf("  %6.2f s  tap %.0f %.0f\n", world_->Elapsed(), step.x, step.y);
+        break;
+      case AppScriptStep::Kind::Back:
+        platform::engine::Input::InjectKeyUp(platform::engine::KeyCode::Escape);
+        std::printf("  %6.2f s  back\n", world_->Elapsed());
+        break;
+      case AppScriptStep::Kind::Screenshot:
+        Shoot(step.name + ".png");
+        break;
+    }
+  }
+
+  void Shoot(const std::string& file) {
+    renderer_->RenderFrame();
+    if (o_.screenshotDir.empty()) return;
+    std::string path = (std::filesystem::path(o_.screenshotDir) / file).string();
+    if (renderer_->Screenshot(path)) {
+      std::printf("  %6.2f s  screenshot %s\n", world_->Elapsed(), path.c_str());
+    } else {
+      std::fprintf(stderr, "ondavi app: could not write %s\n", path.c_str());
+      failed_ = true;
+    }
+  }
+
+  struct Pending {
+    int index = 0;
+    std::string name;
+    double at = 0;
+    bool open = false;
+  };
+
+  AppOptions o_;
+  std::string dataDir_;
+  std::shared_ptr<platform::android::FakeAndroidBridge> bridge_;
+  std::unique_ptr<VirtualWorld> world_;
+  BackendEndpoint deviceBackend_;
+  std::unique_ptr<sim::FamilyBackend> family_;
+  std::unique_ptr<sim::GrownUpBackend> grownUp_;
+  std::shared_ptr<sim::VirtualBrush> brush_;
+  std::unique_ptr<platform::render::Renderer> renderer_;
+  Pending pending_;
+  std::size_t next_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+void AddApp(CLI::App& app, int* exitCode) {
+  auto o = std::make_shared<AppOptions>();
+  auto* cmd = app.add_subcommand(
+      "app", "Run the app in one of its editions on a virtual brush and the local backends");
+  cmd->footer(AppScriptHelp());
+  cmd->add_option("--edition", o->edition,
+                  "Edition: VELLORA, LANTERN, HARBOR, MOSAIC, CAROUSEL, ONDAVIAPP or GROWNUPAPP")
+      ->required();
+  cmd->add_option("--screenshot", o->screenshotDir, "Write a PNG of every scene reached into this folder");
+  cmd->add_option("--script", o->script, "Play timed touches and back keys from this file (format below)");
+  cmd->add_option("--seconds", o->seconds, "Virtual seconds to run (default: 6, or the script's length + 1)")
+      ->check(CLI::Range(0.0, 3600.0));
+  cmd->add_option("--email", o->email, "A saved log-in e-mail (as after an earlier log-in)");
+  cmd->add_option("--model", o->model, "Brush model (" + ModelNames() + ")")->capture_default_str();
+  cmd->add_option("--width", o->width, "Screen width in pixels")
+      ->check(CLI::Range(64, 8192))
+      ->capture_default_str();
+  cmd->add_option("--height", o->height, "Screen height in pixels")
+      ->check(CLI::Range(64, 8192))
+      ->capture_default_str();
+  cmd->add_option("--data-dir", o->dataDir, "Data folder (default: a fresh temporary folder)");
+  cmd->add_flag("--verbose", o->verbose, "Show the app's and the device layer's log on stderr");
+  cmd->callback([o, exitCode] {
+    AppRun run(*o);
+    try {
+      *exitCode = run.Run();
+    } catch (const ToolError& e) {
+      std::fprintf(stderr, "ondavi app: %s\n", e.what());
+      *exitCode = 1;
+    }
+  });
+}
+
+}  // namespace ondavi_tool
