@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/shell/app_start_hook.h"
+#include "app/games/shell_bridge.h"
 #include "app/shell/boot_scenes.h"
 #include "device/core/ov_local_store.h"
 #include "device/sensing/ov_device_layer.h"
@@ -91,6 +92,7 @@ class AppRun {
     brush_ = sim::MakeBrush(model, sim::BrushingScript{}, "", world_->clock);
     world_->central->AddPeripheral(brush_);
     Ondavi::InstallDeviceLayer();
+    app::InstallGamesIntoShell();
     app::LoginGateStandIn::startsDeviceLayer = true;
 
     std::printf("ondavi app: %s (\"%s\"), screen %dx%d, data %s\n", o_.edition.c_str(),

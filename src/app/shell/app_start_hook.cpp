@@ -19,6 +19,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/player_prefs.h"
 #include "platform/tasks/clock.h"
+#include "platform/ui/device_facts.h"
 
 namespace app {
 
@@ -115,22 +116,7 @@ std::string AppStartHook::ProductNameFor(AppType app) {
   return "Ondavi Adults";
 }
 
-std::string AppStartHook::currentRegion() {
-  // The region part of the phone's locale ("de_DE.UTF-8" gives "DE"), "US" when none is set.
-  const char* vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-  for (const char* v : vars) {
-    const char* value = std::getenv(v);
-    if (!value || !*value) continue;
-    std::string s(value);
-    auto us = s.find('_');
-    if (us == std::string::npos) continue;
-    std::string region;
-    for (std::size_t i = us + 1; i < s.size() && std::isalpha(static_cast<unsigned char>(s[i])); ++i)
-      region += static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
-    if (!region.empty()) return region;
-  }
-  return "US";
-}
+std::string AppStartHook::currentRegion() { return platform::ui::DeviceFacts::RegionCode(); }
 
 void AppStartHook::SetIsSinglePlayer(bool value) {
   if (!m_isSinglePlayer) {

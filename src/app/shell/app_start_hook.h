@@ -18,13 +18,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/console.h"
 #include "platform/engine/coroutine.h"
 #include "platform/engine/object.h"
 
 namespace app {
 
 // The kind of a console message, as the engine reports it.
-enum class ConsoleMessageType { Error = 0, Assert = 1, Warning = 2, Log = 3, Exception = 4 };
+using ConsoleMessageType = platform::engine::LogType;
 
 class AppStartHook : public platform::engine::Behaviour {
  public:

@@ -1,24 +1,23 @@
 #pragma once
-// Receivers of the app's console messages (text, stack trace, kind), for the debug menu's
-// capture. Every console line of the app reaches the subscribers while any is subscribed.
+// The debug menu's capture of console output: receivers of the engine's console-message
+// notification (text, stack trace, kind), each subscribed once.
 
 #include <string>
 
-#include "app/shell/app_start_hook.h"
+#include "platform/engine/console.h"
 
 namespace app {
 
+using ConsoleMessageType = platform::engine::LogType;
+
 class ConsoleCapture {
  public:
-  using Receiver = void (*)(const std::string& logString, const std::string& stackTrace,
-                            ConsoleMessageType type);
+  using Receiver = void (*)(const std::string& logString, const std::string& stackTrace, ConsoleMessageType type);
   // A receiver subscribed twice is called once.
   static void Subscribe(Receiver receiver);
   static void Unsubscribe(Receiver receiver);
   static void UnsubscribeAll();
   static int SubscriberCount();
-  // Hands one console message to every subscriber.
-  static void Deliver(const std::string& logString, const std::string& stackTrace, ConsoleMessageType type);
 };
 
 }  // namespace app

@@ -223,8 +223,9 @@ TEST_F(AppStartHookTest, ConsoleCaptureAppendsTextAndStackWhileAllowed) {
   AppStartHook::RecordDebugLogs("before", "s0", app::ConsoleMessageType::Log);
   EXPECT_EQ(AppStartHook::logOutput, "");
   AppStartHook::Initialise();
-  app::ConsoleCapture::Deliver("hello", "at A.B()", app::ConsoleMessageType::Warning);
-  app::ConsoleCapture::Deliver("oops", "", app::ConsoleMessageType::Error);
+  AppStartHook::logOutput.clear();
+  platform::engine::ConsoleMessages::Raise("hello", "at A.B()", app::ConsoleMessageType::Warning);
+  platform::engine::ConsoleMessages::Raise("oops", "", app::ConsoleMessageType::Error);
   EXPECT_EQ(AppStartHook::logOutput, "hello\nat A.B()\noops\n\n");
 }
 
