@@ -29,7 +29,8 @@ bool IsPng(const std::filesystem::path& file) {
 TEST(AppCommandTest, FamilyAndGrownUpEditionsWriteTheSplashAndSceneOne) {
   for (const char* edition : {"ONDAVIAPP", "GROWNUPAPP"}) {
     testing_support::TempDir shots, data;
-    RunResult r = Run({"app", "--edition", edition, "--screenshot", shots.str(), "--data-dir", data.str()});
+    RunResult r =
+        tooltest::Run({"app", "--edition", edition, "--screenshot", shots.str(), "--data-dir", data.str()});
     ASSERT_EQ(r.code, 0) << edition << "\n" << r.out << r.err;
     auto files = Pngs(shots.path());
     ASSERT_EQ(files.size(), 2u) << edition << "\n" << r.out;
@@ -47,7 +48,8 @@ TEST(AppCommandTest, ScriptStepsAndRefusals) {
                              "2.5 tap 540 960\n"
                              "3 back\n"
                              "3.5 screenshot later\n");
-  RunResult r = Run({"app", "--edition", "VELLORA", "--script", (shots.path() / "steps.txt").string(),
+  RunResult r =
+      tooltest::Run({"app", "--edition", "VELLORA", "--script", (shots.path() / "steps.txt").string(),
                      "--screenshot", shots.str(), "--data-dir", data.str()});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("tap 540 960"), std::string::npos);
@@ -55,17 +57,17 @@ TEST(AppCommandTest, ScriptStepsAndRefusals) {
   EXPECT_TRUE(std::filesystem::exists(shots.path() / "later.png"));
 
   testing_support::WriteFile(shots.path() / "bad.txt", "1 tap 10\n");
-  r = Run({"app", "--edition", "VELLORA", "--script", (shots.path() / "bad.txt").string()});
+  r = tooltest::Run({"app", "--edition", "VELLORA", "--script", (shots.path() / "bad.txt").string()});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("script line 1"), std::string::npos) << r.err;
   testing_support::WriteFile(shots.path() / "bad.txt", "1 screenshot ../escape\n");
-  r = Run({"app", "--edition", "VELLORA", "--script", (shots.path() / "bad.txt").string()});
+  r = tooltest::Run({"app", "--edition", "VELLORA", "--script", (shots.path() / "bad.txt").string()});
   EXPECT_EQ(r.code, 1);
 
-  r = Run({"app", "--edition", "vellora"});
+  r = tooltest::Run({"app", "--edition", "vellora"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("unknown edition"), std::string::npos) << r.err;
-  r = Run({"app", "--help"});
+  r = tooltest::Run({"app", "--help"});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("SECONDS tap X Y"), std::string::npos);
 }

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/app_start_hook.h"
 #include "app/games/shell_bridge.h"
+#include "app/shell/app_start_hook.h"
 #include "app/shell/boot_scenes.h"
 #include "device/core/ov_local_store.h"
 #include "device/sensing/ov_device_layer.h"

@@ -12,7 +12,8 @@ using ConsoleMessageType = platform::engine::LogType;
 
 class ConsoleCapture {
  public:
-  using Receiver = void (*)(const std::string& logString, const std::string& stackTrace, ConsoleMessageType type);
+  using Receiver = void (*)(const std::string& logString, const std::string& stackTrace,
+                            ConsoleMessageType type);
   // A receiver subscribed twice is called once.
   static void Subscribe(Receiver receiver);
   static void Unsubscribe(Receiver receiver);
