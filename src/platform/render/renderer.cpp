@@ -161,6 +161,4 @@ std::optional<std::pair<int, int>> PngSize(const std::vector<std::uint8_t>& b) {
   return std::make_pair(be32(16), be32(20));
 }
 
-void Renderer::DrawScene() {}
-
 }  // namespace platform::render

@@ -147,7 +147,8 @@ std::string SpriteBook::PlaceholderLabel(std::string_view name) {
   return std::string(name.substr(start, end - start));
 }
 
-void DrawPlaceholderLabel(Painter& p, const Affine& m, RectF rect, const SpriteTexture& sprite, Rgba tint) {
+void DrawPlaceholderLabel(Painter& p, const Affine& m, RectF rect, const SpriteTexture& sprite, Rgba tint,
+                          bool in_corner) {
   if (sprite.label.empty() || rect.Empty()) return;
   float ppu = m.ScaleFactor();
   if (rect.h * ppu < 10 || rect.w * ppu < 14) return;  // too small to read
@@ -162,9 +163,14 @@ void DrawPlaceholderLabel(Painter& p, const Affine& m, RectF rect, const SpriteT
   // Small: about a quarter of the height, never more than 14 pixels on the frame.
   spec.font_size = std::max(9.0f / ppu, std::min(rect.h * 0.25f, 14.0f / ppu));
   spec.color = ink;
-  spec.h = HAlign::Center;
-  spec.v = VAlign::Middle;
+  spec.h = in_corner ? HAlign::Right : HAlign::Center;
+  spec.v = in_corner ? VAlign::Bottom : VAlign::Middle;
   spec.wrap = false;
+  if (in_corner) {
+    spec.font_size = std::max(8.0f / ppu, std::min(rect.h * 0.2f, 11.0f / ppu));
+    ink.a *= 0.7f;
+    spec.color = ink;
+  }
   float pad = std::min(rect.w, rect.h) * 0.08f;
   DrawText(p, m, {rect.x + pad, rect.y + pad, rect.w - 2 * pad, rect.h - 2 * pad}, spec);
 }

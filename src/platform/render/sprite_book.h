@@ -51,8 +51,10 @@ class SpriteBook {
   Texture rounded_;  // the placeholder's white rounded rectangle, shared by all names
 };
 
-// A sprite's placeholder label and rounded rectangle drawn into `rect` (the rectangle in
-// the placeholder's colour times `tint`, the label in black or white, whichever reads).
-void DrawPlaceholderLabel(Painter& painter, const Affine& m, RectF rect, const SpriteTexture& sprite, Rgba tint);
+// A placeholder's label over `rect`, in black or white, whichever reads on the
+// placeholder's colour times `tint`: centred, or in the lower right corner when the image
+// carries a label of its own (a button's text).
+void DrawPlaceholderLabel(Painter& painter, const Affine& m, RectF rect, const SpriteTexture& sprite, Rgba tint,
+                          bool in_corner = false);
 
 }  // namespace platform::render

@@ -230,9 +230,12 @@ TextLayoutInfo DrawText(Painter& p, const Affine& m, RectF rect, const TextSpec&
   TextLayoutInfo info{lay.width, lay.height, c.k, static_cast<int>(lay.lines.size())};
 
   if (!spec.overflow) p.PushClip(m, rect);
+  // Text taller than its rect starts at the top, so the first lines stay readable.
   float top = rect.yMax();
-  if (spec.v == VAlign::Middle) top = rect.yMax() - (rect.h - lay.height) / 2;
-  if (spec.v == VAlign::Bottom) top = rect.y + lay.height;
+  if (lay.height <= rect.h) {
+    if (spec.v == VAlign::Middle) top = rect.yMax() - (rect.h - lay.height) / 2;
+    if (spec.v == VAlign::Bottom) top = rect.y + lay.height;
+  }
 
   for (size_t li = 0; li < lay.lines.size(); ++li) {
     const Line& line = lay.lines[li];
