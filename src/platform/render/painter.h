@@ -14,6 +14,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
 
 namespace platform::render {
 
@@ -52,17 +53,36 @@ class Painter {
   // The current clip in pixels, or the whole frame.
   RectF CurrentClip() const;
 
-  // A white text texture, cached by face, size and text (nullptr for empty text).
-  const Texture* Text(FaceStyle style, int px, std::string_view text);
+  // A text texture in its colour, cached by face, size, colour and text (nullptr for empty
+  // text). Draw it with a white Quad: the colour is in its pixels already.
+  const Texture* Text(FaceStyle style, int px, std::string_view text, Rgba color);
   // A texture made from an RGBA surface, owned by the caller (SDL_DestroyTexture).
   SDL_Texture* Upload(struct SDL_Surface* surface);
+  // The frame's pixel format (SDL's software blitters are fastest in it).
+  static constexpr unsigned kFormat = 0x16362004u;  // SDL_PIXELFORMAT_ARGB8888
 
-  // Drops cached text not used for a while; called once per frame.
+  // Drops cached text and scaled copies not used for a while; called once per frame.
   void EndFrame();
   std::size_t CachedTexts() const { return texts_.size(); }
+  std::size_t CachedScaledCopies() const { return scaled_.size(); }
+  // Forgets the scaled copies made from a texture that is about to be destroyed.
+  void Forget(SDL_Texture* tex);
 
  private:
   void ApplyClip();
+  // SDL's software renderer stretches and blends slowly: a texture part is scaled once to
+  // the size it is drawn at and kept, so each frame only blends it unscaled.
+  // The colour is baked in too: SDL modulates colours slowly, and an opaque result is
+  // copied without blending at all.
+  struct Baked {
+    SDL_Texture* tex = nullptr;
+    bool opaque = false;
+  };
+  Baked Scaled(SDL_Texture* tex, const SDL_Rect& src, int w, int h, int flip, std::uint32_t rgba);
+  // Drops scaled copies unused for more than this many frames.
+  void TrimScaled(std::uint64_t idle_frames);
+  // Translucent solid fills blend a white texture (SDL's blended rectangle fill is slow).
+  void BlendFill(const SDL_Rect& r, Rgba color);
 
   SDL_Renderer* renderer_;
   FontBook& fonts_;
@@ -70,8 +90,22 @@ class Painter {
   struct Cached {
     Texture t;
     std::uint64_t used = 0;
+    bool opaque = false;
   };
   std::unordered_map<std::string, Cached> texts_;
+  struct ScaledKey {
+    SDL_Texture* tex;
+    int x, y, w, h, dw, dh, flip;
+    std::uint32_t rgba;
+    bool operator==(const ScaledKey&) const = default;
+  };
+  struct ScaledHash {
+    std::size_t operator()(const ScaledKey& k) const;
+  };
+  std::unordered_map<ScaledKey, Cached, ScaledHash> scaled_;
+  std::size_t scaled_pixels_ = 0;
+  SDL_Texture* white_ = nullptr;
+  std::unordered_map<std::uint32_t, Cached> tiles_;  // translucent fill tiles by colour
   std::uint64_t frame_ = 0;
 };
 

@@ -91,7 +91,7 @@ void Renderer::EnsureSize(int w, int h) {
   if (sdl_) SDL_DestroyRenderer(sdl_);
   if (surface_) SDL_FreeSurface(surface_);
   sdl_ = nullptr;
-  surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, Painter::kFormat);
   if (surface_) sdl_ = SDL_CreateSoftwareRenderer(surface_);
   if (!sdl_) {
     spdlog::error("Renderer: no software renderer for a {} x {} frame: {}", w, h, SDL_GetError());
@@ -132,8 +132,11 @@ std::vector<std::uint8_t> Renderer::EncodePng() const {
 Rgba Renderer::Pixel(int x, int y) const {
   if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return {0, 0, 0, 0};
   if (sdl_) SDL_RenderFlush(sdl_);
-  const auto* p = static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch + x * 4;
-  return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+  std::uint32_t v = *reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface_->pixels) +
+                                                            y * surface_->pitch + x * 4);
+  Uint8 r, g, b, a;
+  SDL_GetRGBA(v, surface_->format, &r, &g, &b, &a);
+  return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
 }
 
 Rgba Renderer::ScreenPixel(float x, float y) const {

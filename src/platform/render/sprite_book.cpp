@@ -70,9 +70,15 @@ SpriteBook::~SpriteBook() { Clear(); }
 
 void SpriteBook::Clear() {
   for (auto& [name, s] : sprites_)
-    if (s.texture.tex && s.texture.tex != rounded_.tex) SDL_DestroyTexture(s.texture.tex);
+    if (s.texture.tex && s.texture.tex != rounded_.tex) {
+      painter_.Forget(s.texture.tex);
+      SDL_DestroyTexture(s.texture.tex);
+    }
   sprites_.clear();
-  if (rounded_.tex) SDL_DestroyTexture(rounded_.tex);
+  if (rounded_.tex) {
+    painter_.Forget(rounded_.tex);
+    SDL_DestroyTexture(rounded_.tex);
+  }
   rounded_ = {};
 }
 

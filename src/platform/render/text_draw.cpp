@@ -263,11 +263,11 @@ TextLayoutInfo DrawText(Painter& p, const Affine& m, RectF rect, const TextSpec&
       if (it.space) {
         shift += gap_extra;
         w += gap_extra;
-      } else if (const Texture* t = p.Text(it.style, it.px, it.text)) {
+      } else if (const Texture* t = p.Text(it.style, it.px, it.text, color)) {
         FontMetrics fm = p.Fonts().Metrics(it.style, it.px);
         float asc = static_cast<float>(fm.ascent) / ppu;
         float th = static_cast<float>(t->h) / ppu, tw = static_cast<float>(t->w) / ppu;
-        p.Quad(t->tex, m, {x, baseline + asc - th, tw, th}, {0, 0, 1, 1}, color);
+        p.Quad(t->tex, m, {x, baseline + asc - th, tw, th}, {0, 0, 1, 1}, Rgba{1, 1, 1, 1});
       }
       float px = static_cast<float>(it.px);
       if (run.underline) {

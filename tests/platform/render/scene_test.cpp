@@ -289,8 +289,8 @@ TEST_F(Scene, ScreenshotOfASmallScreenIsAPngOfTheScreenSize) {
   ui::Canvas* canvas = Canvas();
   ui::CreatePanel("Background", canvas->gameObject(), Color(0.93f, 0.96f, 1.0f));
   ui::TextLabel* title = ui::CreateText("Title", canvas->gameObject(), "<b>Ondavi</b> <color=#1565C0>brush</color> time",
-                                        {320, 60}, 34);
-  Place(title, 180, 560, 320, 60);
+                                        {320, 100}, 34);
+  Place(title, 180, 560, 320, 100);
   title->alignment = ui::TextAlignment::Center;
   ui::Image* ring = ui::CreateImage("Ring", canvas->gameObject(), {180, 180});
   Place(ring, 180, 380, 180, 180);
