@@ -9,6 +9,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/render/sdl_session.h"
+#include "platform/render/sprite_book.h"
 #include "platform/tasks/clock.h"
 #include "platform/ui/input.h"
 
@@ -54,6 +55,7 @@ bool EditingKey(engine::KeyCode k) {
 }  // namespace
 
 AppHost::AppHost(HostOptions options) : options_(std::move(options)), renderer_(options_.renderer) {
+  RegisterSpritePictures();
   bool want = options_.mode == HostMode::Window || (options_.mode == HostMode::Auto && DisplayAvailable());
   if (want) OpenWindow();
 }

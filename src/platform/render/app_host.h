@@ -3,7 +3,8 @@
 // headless. Each frame: window events (mouse to touches, typed text to the focused input
 // field, Escape as the back key, close as the engine's quit, resize as the screen size),
 // one engine frame, one rendered frame, and in a window its presentation, paced to 60
-// frames per second; headless frames run as fast as they can.
+// frames per second; headless frames run as fast as they can. The host registers the
+// sprite pictures found under resources/sprites with the UI layer when it starts.
 
 #include <cstdint>
 #include <functional>

@@ -16,6 +16,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/gui.h"
 #include "platform/ui/text.h"
 #include "platform/ui/transform.h"
 #include "platform/ui/world2d.h"
@@ -298,6 +299,95 @@ class SceneDrawer {
     p_.FillRect(m, {std::min(x, inner.xMax() - width), y, width, hgt}, spec.color);
   }
 
+  // GUI coordinates (pixels, y down from the top) to a y-up rect on the screen.
+  static RectF FromGui(const ui::Rect& r, float dy = 0) {
+    float sh = static_cast<float>(engine::Screen::Height());
+    return {r.x, sh - (r.y - dy + r.height), r.width, r.height};
+  }
+
+  void GuiText(const std::string& text, RectF r, Rgba color, HAlign h) {
+    if (text.empty() || r.Empty()) return;
+    TextSpec spec;
+    TextRunSpec run;
+    run.text = text;
+    spec.runs.push_back(std::move(run));
+    spec.font_size = 13;
+    spec.color = color;
+    spec.h = h;
+    spec.v = VAlign::Middle;
+    spec.wrap = false;
+    DrawText(p_, screen_, {r.x + 3, r.y, r.w - 6, r.h}, spec);
+  }
+
+ public:
+  // The immediate-mode GUI's draw list of the last pass, over everything else.
+  void Gui() {
+    std::vector<ui::GuiCommand> cmds = ui::GuiFrame::Commands();
+    if (cmds.empty()) return;
+    int clips = 0;
+    float dy = 0;
+    RectF window;
+    auto close_window = [&] {
+      while (clips-- > 0) p_.PopClip();
+      clips = 0;
+      dy = 0;
+    };
+    const Rgba kPanel{0.12f, 0.12f, 0.14f, 0.92f}, kTitle{0.22f, 0.32f, 0.48f, 1}, kButton{0.30f, 0.30f, 0.34f, 1};
+    for (const ui::GuiCommand& c : cmds) {
+      Rgba color = ToRgba(c.color);
+      switch (c.kind) {
+        case ui::GuiCommandKind::Window: {
+          close_window();
+          window = FromGui(c.rect);
+          p_.FillRect(screen_, window, kPanel);
+          RectF title{window.x, window.yMax() - 20, window.w, 20};
+          p_.FillRect(screen_, title, kTitle);
+          GuiText(c.text, title, {1, 1, 1, 1}, HAlign::Center);
+          p_.PushClip(screen_, {window.x, window.y, window.w, window.h - 20});
+          ++clips;
+          break;
+        }
+        case ui::GuiCommandKind::BeginScrollView: {
+          RectF start = FromGui(c.rect);
+          float top = start.yMax();
+          float bottom = c.windowId >= 0 ? window.y : 0;
+          p_.PushClip(screen_, {start.x, bottom, std::max(start.w, 1.0f), std::max(0.0f, top - bottom)});
+          ++clips;
+          dy = c.scroll.y;
+          break;
+        }
+        case ui::GuiCommandKind::EndScrollView:
+          if (clips > (c.windowId >= 0 ? 1 : 0)) {
+            p_.PopClip();
+            --clips;
+          }
+          dy = 0;
+          break;
+        case ui::GuiCommandKind::Label:
+          GuiText(c.text, FromGui(c.rect, dy), color, HAlign::Left);
+          break;
+        case ui::GuiCommandKind::Button: {
+          RectF r = FromGui(c.rect, dy);
+          p_.FillRect(screen_, {r.x + 1, r.y + 1, r.w - 2, r.h - 2}, kButton);
+          GuiText(c.text, r, color, HAlign::Center);
+          break;
+        }
+        case ui::GuiCommandKind::Toggle: {
+          RectF r = FromGui(c.rect, dy);
+          RectF box{r.x + 2, r.y + (r.h - 14) / 2, 14, 14};
+          p_.FillRect(screen_, box, kButton);
+          if (c.value) p_.FillRect(screen_, {box.x + 3, box.y + 3, 8, 8}, color);
+          GuiText(c.text, {r.x + 18, r.y, r.w - 18, r.h}, color, HAlign::Left);
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    close_window();
+  }
+
+ private:
   Painter& p_;
   SpriteBook& sprites_;
   int w_, h_;
@@ -311,6 +401,7 @@ void Renderer::DrawScene() {
   SceneDrawer d(*painter_, *sprites_, Width(), Height());
   d.World();
   d.Canvases();
+  d.Gui();
 }
 
 }  // namespace platform::render

@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/engine/resources.h"
+#include "platform/render/renderer.h"
 #include "platform/render/text_draw.h"
+#include "platform/ui/sprite.h"
 
 namespace platform::render {
 
@@ -151,6 +155,36 @@ std::string SpriteBook::PlaceholderLabel(std::string_view name) {
                        static_cast<unsigned char>(name[start - 1]) >= 0x80))
     --start;
   return std::string(name.substr(start, end - start));
+}
+
+int RegisterSpritePictures() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path root = engine::Resources::Root() / SpriteBook::kFolder;
+  if (!fs::is_directory(root, ec)) return 0;
+  int added = 0;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->path().extension() != ".png") continue;
+    std::string rel = fs::relative(it->path(), root, ec).generic_string();
+    if (ec || rel.size() <= 4) continue;
+    std::string name = rel.substr(0, rel.size() - 4);
+    if (ui::Sprites::Exists(name)) continue;
+    // Only pictures the resources folder allows (no links leading outside it).
+    auto file = engine::Resources::Resolve(std::string(SpriteBook::kFolder) + "/" + rel);
+    if (!file) continue;
+    std::ifstream in(*file, std::ios::binary);
+    std::vector<std::uint8_t> head(24);
+    in.read(reinterpret_cast<char*>(head.data()), 24);
+    auto size = PngSize(head);
+    if (!size || size->first <= 0 || size->second <= 0) continue;
+    ui::Sprite sprite;
+    sprite.name = name;
+    sprite.size = {static_cast<float>(size->first), static_cast<float>(size->second)};
+    ui::Sprites::Register(sprite);
+    ++added;
+  }
+  return added;
 }
 
 void DrawPlaceholderLabel(Painter& p, const Affine& m, RectF rect, const SpriteTexture& sprite, Rgba tint,

@@ -51,6 +51,11 @@ class SpriteBook {
   Texture rounded_;  // the placeholder's white rounded rectangle, shared by all names
 };
 
+// Registers every picture under resources/sprites with the UI layer's sprite registry: the
+// name is its path below that folder without ".png", the size its pixel size. Sprites the
+// app registered itself are kept as they are. Returns how many were added.
+int RegisterSpritePictures();
+
 // A placeholder's label over `rect`, in black or white, whichever reads on the
 // placeholder's colour times `tint`: centred, or in the lower right corner when the image
 // carries a label of its own (a button's text).

@@ -13,6 +13,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/sprite_book.h"
 #include "platform/render/text_draw.h"
+#include "platform/ui/sprite.h"
 #include "support/test_support.h"
 
 namespace platform::render {
@@ -246,12 +247,18 @@ TEST(Sprites, PictureFromResourcesElsePlaceholderMadeOnce) {
   EXPECT_EQ(missing.label, "button");
   EXPECT_EQ(&missing, &r.sprites().Get("UI_Resources/play_button"));  // made once
   EXPECT_EQ(r.sprites().Count(), 3u);
-  engine::Resources::SetRoot({});
+
+  // The host registers the pictures it finds, with their pixel size.
+  EXPECT_EQ(RegisterSpritePictures(), 1);  // the broken one has no PNG header
+  ASSERT_TRUE(ui::Sprites::Exists("Icons/Half"));
+  EXPECT_EQ(ui::Sprites::Find("Icons/Half")->size.x, 8);
+  ui::Sprites::Clear();
 
   EXPECT_EQ(SpriteBook::PlaceholderLabel("Girl Sprites/Girl_01"), "01");
   EXPECT_EQ(SpriteBook::PlaceholderLabel("Play Button "), "Button");
   EXPECT_EQ(SpriteBook::PlaceholderColor("A"), SpriteBook::PlaceholderColor("A"));
   EXPECT_NE(SpriteBook::PlaceholderColor("A"), SpriteBook::PlaceholderColor("B"));
+  engine::Resources::SetRoot({});
 }
 
 TEST(Png, ScreenshotIsAPngOfTheFrameSize) {

@@ -14,6 +14,7 @@
 #include "platform/render/renderer.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/gui.h"
 #include "platform/ui/input.h"
 #include "platform/ui/sprite.h"
 #include "platform/ui/text.h"
@@ -283,6 +284,35 @@ TEST_F(Scene, PasswordFieldShowsPlaceholderThenMaskAndACaretWhileFocused) {
   placeholder->gameObject()->SetActive(false);
   Frame();
   EXPECT_FALSE(ink_dark(30, 330));
+}
+
+class Console : public ui::GuiBehaviour {
+ public:
+  ui::Rect window{20, 20, 200, 150};  // GUI coordinates: from the top-left corner
+  void OnGUI() override {
+    window = ui::GUI::Window(1, window, [](int) {
+      ui::GUI::contentColor = Color::red();
+      ui::GUILayout::Label("an error line");
+      ui::GUILayout::Button("Clear");
+    }, "Console");
+  }
+};
+
+TEST_F(Scene, ImmediateModeWindowDrawsOverTheCanvases) {
+  ui::Canvas* canvas = Canvas(100);
+  ui::CreatePanel("Background", canvas->gameObject(), Color::white());
+  GameObject::Create("Console")->AddComponent<Console>();
+  Frame();
+  Frame();
+  // Screen y-up: the window spans x 20..220 and y 640-170..640-20.
+  Rgba title = At(30, 640 - 30);
+  EXPECT_FALSE(Near(title, Color::white(), 0.2f)) << Show(title);
+  EXPECT_TRUE(Near(At(200, 640 - 160), Rgba{0.12f, 0.12f, 0.14f, 1}, 0.08f)) << Show(At(200, 640 - 160));
+  EXPECT_TRUE(Near(At(240, 640 - 100), Color::white()));  // beside the window
+  bool red = false;
+  for (float x = 26; x < 150 && !red; x += 1)
+    for (float y = 640 - 62; y < 640 - 42 && !red; y += 1) red = At(x, y).r > 0.6f && At(x, y).g < 0.4f;
+  EXPECT_TRUE(red) << "the label's red ink";
 }
 
 TEST_F(Scene, ScreenshotOfASmallScreenIsAPngOfTheScreenSize) {
