@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/engine/object.h"
+#include "platform/ui/clone.h"
 #include "platform/ui/math.h"
 
 namespace platform::ui {
@@ -20,8 +21,9 @@ class RectTransform;
 
 enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
 
-class Canvas : public engine::Behaviour {
+class Canvas : public engine::Behaviour, public Cloneable {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
   RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
   int sortingOrder = 0;
   // A nested canvas draws in its own sorting order only with overrideSorting; else it is
@@ -59,8 +61,9 @@ class Canvas : public engine::Behaviour {
 };
 
 // Sets the scale factor of the canvas on its object.
-class CanvasScaler : public engine::Behaviour {
+class CanvasScaler : public engine::Behaviour, public Cloneable {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
   enum class ScaleMode { ConstantPixelSize = 0, ScaleWithScreenSize = 1 };
   enum class ScreenMatchMode { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
 
@@ -79,8 +82,9 @@ class CanvasScaler : public engine::Behaviour {
 
 // The touch receiver of a canvas: while it is enabled (and active), the canvas's graphics
 // take and block touches; while it is off they neither take nor block them.
-class GraphicRaycaster : public engine::Behaviour {
+class GraphicRaycaster : public engine::Behaviour, public Cloneable {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
   // Back-facing (mirrored) graphics are skipped when set.
   bool ignoreReversedGraphics = false;
   Canvas* GetCanvas() const;
@@ -88,8 +92,9 @@ class GraphicRaycaster : public engine::Behaviour {
 
 // Fades and gates a subtree. Groups multiply down the hierarchy until a group with
 // ignoreParentGroups; a disabled group counts for nothing.
-class CanvasGroup : public engine::Behaviour {
+class CanvasGroup : public engine::Behaviour, public Cloneable {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
   float alpha = 1;
   bool interactable = true;
   bool blocksRaycasts = true;

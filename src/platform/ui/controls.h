@@ -37,7 +37,8 @@ class Selectable : public engine::Behaviour,
                    public IPointerDownHandler,
                    public IPointerUpHandler,
                    public ISelectHandler,
-                   public IDeselectHandler {
+                   public IDeselectHandler,
+                   public Cloneable {
  public:
   enum class Transition { None = 0, ColorTint = 1 };
   enum class SelectionState { Normal = 0, Highlighted = 1, Pressed = 2, Selected = 3, Disabled = 4 };
@@ -67,8 +68,11 @@ class Selectable : public engine::Behaviour,
   void OnPointerUp(PointerEventData& e) override;
   void OnSelect() override;
   void OnDeselect() override;
+  void RemapReferences(const CloneMap& map) override;
 
  protected:
+  // Copies the settings every control has (for CloneInto).
+  void CopySelectable(const Selectable& from);
   void Awake() override;
   void OnEnable() override { ApplyTint(); }
   void OnDisable() override;
@@ -85,6 +89,7 @@ class Selectable : public engine::Behaviour,
 
 class Button : public Selectable, public IPointerClickHandler {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
   UIEvent<> onClick;
   // A tap from code: onClick when the button is usable (alive, active, enabled) and
   // interactable. True when it fired.
@@ -95,8 +100,9 @@ class Button : public Selectable, public IPointerClickHandler {
 class Toggle;
 
 // Keeps at most one toggle of a set on (exactly one unless allowSwitchOff).
-class ToggleGroup : public engine::Behaviour {
+class ToggleGroup : public engine::Behaviour, public Cloneable {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
   bool allowSwitchOff = false;
   void RegisterToggle(Toggle* t);
   void UnregisterToggle(Toggle* t);
@@ -112,6 +118,8 @@ class ToggleGroup : public engine::Behaviour {
 
 class Toggle : public Selectable, public IPointerClickHandler {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
+  void RemapReferences(const CloneMap& map) override;
   UIEvent<bool> onValueChanged;
 
   bool IsOn() const { return is_on_; }
@@ -145,6 +153,8 @@ class Toggle : public Selectable, public IPointerClickHandler {
 // (onEndEdit). Typed text arrives through InputInjector::TypeText or OnTextInput.
 class InputField : public Selectable, public IPointerClickHandler, public ITextInputHandler {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
+  void RemapReferences(const CloneMap& map) override;
   enum class ContentType {
     Standard = 0,
     IntegerNumber = 1,
@@ -225,6 +235,8 @@ using RichInputField = InputField;
 // it that closes the list when tapped. Choosing an item sets the value and closes.
 class Dropdown : public Selectable, public IPointerClickHandler {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
+  void RemapReferences(const CloneMap& map) override;
   struct OptionData {
     std::string text;
     SpritePtr image;
@@ -277,6 +289,8 @@ class Dropdown : public Selectable, public IPointerClickHandler {
 
 class Slider : public Selectable, public IDragHandler {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
+  void RemapReferences(const CloneMap& map) override;
   enum class Direction { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
 
   Direction direction = Direction::LeftToRight;
@@ -316,8 +330,11 @@ class Slider : public Selectable, public IDragHandler {
 class ScrollRect : public engine::Behaviour,
                    public IBeginDragHandler,
                    public IDragHandler,
-                   public IEndDragHandler {
+                   public IEndDragHandler,
+                   public Cloneable {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
+  void RemapReferences(const CloneMap& map) override;
   enum class MovementType { Unrestricted = 0, Elastic = 1, Clamped = 2 };
 
   bool horizontal = false;
@@ -374,8 +391,11 @@ class ScrollRect : public engine::Behaviour,
 class HorizontalScrollSnap : public engine::Behaviour,
                              public IBeginDragHandler,
                              public IDragHandler,
-                             public IEndDragHandler {
+                             public IEndDragHandler,
+                             public Cloneable {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
+  void RemapReferences(const CloneMap& map) override;
   int startingScreen = 0;
   float transitionSpeed = 7.5f;
   float swipeThreshold = 50;

@@ -11,15 +11,17 @@
 #include <string_view>
 
 #include "platform/engine/object.h"
+#include "platform/ui/clone.h"
 #include "platform/ui/math.h"
 #include "platform/ui/sprite.h"
+#include "platform/ui/sprite_sequence.h"
 
 namespace platform::ui {
 
 class Canvas;
 class RectTransform;
 
-class Graphic : public engine::Behaviour {
+class Graphic : public engine::Behaviour, public Cloneable {
  public:
   Color color = Color::white();
   bool raycastTarget = true;
@@ -36,10 +38,16 @@ class Graphic : public engine::Behaviour {
   virtual bool HitTest(Vector2 screen) const;
   // Would take a touch at all (target, enabled, active, groups), without the point test.
   bool IsRaycastable() const;
+
+ protected:
+  // Copies the settings every graphic has (for CloneInto).
+  void CopyGraphic(const Graphic& from);
 };
 
-class Image : public Graphic {
+// An image; also a SpriteTarget, so sprite sequences and animators can drive it.
+class Image : public Graphic, public SpriteTarget {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
   enum class Type { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
   enum class FillMethod { Horizontal = 0, Vertical = 1, Radial90 = 2, Radial180 = 3, Radial360 = 4 };
   // fillOrigin values: horizontal Left 0 / Right 1; vertical Bottom 0 / Top 1; radial 360
@@ -59,6 +67,8 @@ class Image : public Graphic {
   // By name from the sprite registry; a missing name gives a placeholder (logged once).
   void SetSprite(std::string_view name) { sprite_ = Sprites::Get(name); }
   std::string SpriteName() const { return sprite_ ? sprite_->name : std::string(); }
+  void SetSpriteName(const std::string& name) override { SetSprite(std::string_view(name)); }
+  void SetSpriteVisible(bool visible) override { SetEnabled(visible); }
 
   float FillAmount() const { return fill_amount_; }
   void SetFillAmount(float amount);  // clamped to 0..1

@@ -94,6 +94,8 @@ Rect Next(std::string_view text) {
 
 }  // namespace
 
+GuiBehaviour::GuiBehaviour() { UISystem::EnsureIfPossible(); }
+
 std::string GUI::Tooltip() { return S().tooltip; }
 
 Rect GUI::Window(int id, Rect rect, const std::function<void(int)>& draw, std::string_view title) {

@@ -70,6 +70,8 @@ struct GuiCommand {
 
 class GuiBehaviour : public engine::Behaviour {
  public:
+  // Brings the UI system (and so the GUI pass) into the engine.
+  GuiBehaviour();
   virtual void OnGUI() = 0;
 };
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/engine/object.h"
+#include "platform/ui/clone.h"
 #include "platform/ui/math.h"
 
 namespace platform::ui {
@@ -57,6 +58,12 @@ class Templates {
 engine::GameObject* Instantiate(const Template& t, engine::GameObject* parent = nullptr);
 // A copy under `parent` at a world position and rotation.
 engine::GameObject* Instantiate(const Template& t, Vector3 position, Quaternion rotation,
+                                engine::GameObject* parent = nullptr);
+// A copy of a live object tree (see clone.h) under `parent`, keeping the original's local
+// placement; nullptr (logged) for a missing or destroyed original. The copy's root is
+// named "<name>(Clone)".
+engine::GameObject* Instantiate(engine::GameObject* original, engine::GameObject* parent = nullptr);
+engine::GameObject* Instantiate(engine::GameObject* original, Vector3 position, Quaternion rotation,
                                 engine::GameObject* parent = nullptr);
 engine::GameObject* Instantiate(std::string_view path, engine::GameObject* parent = nullptr);
 engine::GameObject* Instantiate(std::string_view path, Vector3 position, Quaternion rotation,

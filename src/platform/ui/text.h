@@ -78,6 +78,7 @@ float RunWidth(const TextRun& run);
 
 class TextLabel : public Graphic {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
   static constexpr float kAdvanceEm = 0.5f;
   static constexpr float kLineHeightEm = 1.2f;
 
@@ -136,14 +137,16 @@ class TextLabel : public Graphic {
 using Text = TextLabel;
 
 // Bends the label on its object along an arc; the renderer reads the scale.
-class CurvedText : public engine::Behaviour {
+class CurvedText : public engine::Behaviour, public Cloneable {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
   float curveScale = 1;
 };
 
 // Colours the graphic on its object with a four-corner gradient (multiplied with its colour).
-class ColorGradient : public engine::Behaviour {
+class ColorGradient : public engine::Behaviour, public Cloneable {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
   Color topLeft = Color::white(), topRight = Color::white();
   Color bottomLeft = Color::white(), bottomRight = Color::white();
   void SetVertical(Color top, Color bottom) {

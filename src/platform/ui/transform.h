@@ -27,12 +27,14 @@
 #include <string_view>
 
 #include "platform/engine/object.h"
+#include "platform/ui/clone.h"
 #include "platform/ui/math.h"
 
 namespace platform::ui {
 
-class Transform : public engine::Component {
+class Transform : public engine::Component, public Cloneable {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
   // The object's transform, a plain Transform added when it has none (nullptr for nullptr).
   static Transform* Of(engine::GameObject* object);
   static Transform* Of(const engine::Component* component);
@@ -99,6 +101,7 @@ class Transform : public engine::Component {
 // The stored values are public fields; the derived ones are methods.
 class RectTransform : public Transform {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
   enum class Axis { Horizontal = 0, Vertical = 1 };
   enum class Edge { Left = 0, Right = 1, Top = 2, Bottom = 3 };
 

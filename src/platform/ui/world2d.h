@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "platform/engine/object.h"
+#include "platform/ui/clone.h"
 #include "platform/ui/math.h"
 #include "platform/ui/sprite.h"
+#include "platform/ui/sprite_sequence.h"
 
 namespace platform::ui {
 
@@ -34,8 +36,9 @@ class SortingLayers {
   static void ResetToDefaults();
 };
 
-class Camera : public engine::Behaviour {
+class Camera : public engine::Behaviour, public Cloneable {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
   bool orthographic = true;
   float orthographicSize = 5;
   float fieldOfView = 60;  // vertical, degrees
@@ -62,8 +65,10 @@ class Camera : public engine::Behaviour {
 
 // A sprite in the world: its size in world units is the sprite's pixel size over its
 // pixels per unit, times the object's scale; the sprite's pivot sits at the position.
-class SpriteRenderer : public engine::Behaviour {
+// Also a SpriteTarget, so sprite sequences and animators can drive it.
+class SpriteRenderer : public engine::Behaviour, public SpriteTarget, public Cloneable {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
   Color color = Color::white();
   bool flipX = false;
   bool flipY = false;
@@ -73,6 +78,9 @@ class SpriteRenderer : public engine::Behaviour {
   void SetSprite(SpritePtr s) { sprite_ = std::move(s); }
   // By name; a missing one gives a placeholder (logged once).
   void SetSprite(std::string_view name) { sprite_ = Sprites::Get(name); }
+  std::string SpriteName() const { return sprite_ ? sprite_->name : std::string(); }
+  void SetSpriteName(const std::string& name) override { SetSprite(std::string_view(name)); }
+  void SetSpriteVisible(bool visible) override { SetEnabled(visible); }
 
   const std::string& SortingLayerName() const { return layer_; }
   void SetSortingLayerName(std::string_view name);
@@ -91,8 +99,9 @@ class SpriteRenderer : public engine::Behaviour {
 // A particle effect: a property model (no particles are simulated). Play starts it (a
 // playing system goes on untouched), Stop ends it; a non-looping system stops by itself
 // after `duration` seconds of engine time.
-class ParticleSystem : public engine::Behaviour {
+class ParticleSystem : public engine::Behaviour, public Cloneable {
  public:
+  engine::Component* CloneInto(engine::GameObject* target) const override;
   float duration = 5;
   bool loop = true;
   bool playOnAwake = true;

@@ -2,6 +2,7 @@
 
 #include "core_test_env.h"
 #include "platform/android/android_bridge.h"
+#include "platform/engine/console.h"
 #include "platform/engine/engine.h"
 #include "platform/tasks/main_thread_dispatcher.h"
 
@@ -378,6 +379,24 @@ TEST_F(CoreTest, OVDebugIsSilentInProductionBuilds) {
   OVDebug::Log("forced");
   EXPECT_EQ(Console().size() - before, 1u);
   OVDebug::ResetForTesting();
+}
+
+TEST_F(CoreTest, ConsoleLinesReachTheEngineConsoleMessageSubscribers) {
+  std::vector<std::pair<std::string, engine::LogType>> seen;
+  int id = engine::ConsoleMessages::Subscribe(
+      [&](const engine::ConsoleMessage& m) { seen.emplace_back(m.text, m.type); });
+  OVDebug::ResetForTesting();
+  OVSettings::IsProductionBuild = false;
+  OVDebug::Log("info line");
+  OVDebug::LogWarning("warning line");
+  OVDebug::LogError("error line");
+  engine::ConsoleMessages::Unsubscribe(id);
+  OVDebug::ResetForTesting();
+  OVSettings::IsProductionBuild = true;
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], std::make_pair(std::string("info line"), engine::LogType::Log));
+  EXPECT_EQ(seen[1], std::make_pair(std::string("warning line"), engine::LogType::Warning));
+  EXPECT_EQ(seen[2], std::make_pair(std::string("error line"), engine::LogType::Error));
 }
 
 }  // namespace
