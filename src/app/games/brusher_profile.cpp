@@ -49,10 +49,7 @@ DateTime BrusherProfile::DefaultRewardDate() {
   return DateTime(2014, 10, 10, 14, 30, 0, 0, DateTimeKind::Local);
 }
 
-DateTime BrusherProfile::StartOfWeek() {
-  const DateTime today = DateTime::Today();
-  return today.AddDays(-static_cast<int>(today.DayOfWeek()));
-}
+DateTime BrusherProfile::StartOfWeek() { return gseam::Morvent_StartOfWeek(); }
 
 BrusherProfile::BrusherProfile() {
   SetBasicData(false, std::string(), std::string(), 0, 0, 0);
