@@ -87,9 +87,9 @@ GameObject* CreateEditionRoot(AppStartHook::AppType edition) {
   root->SetTag(GAMESYSTEM::kSceneTag);
   GAMESYSTEM::SceneFields fields;
   fields.m_localization = root->AddComponent<LocalizationLanguage>();
-  // The load ring, shown over scene 1 while the first game scene loads.
+  // The load ring, shown over scene 1 while the first game scene loads. It belongs to scene 1
+  // only (not to the kept root), so it goes with that scene instead of staying over the games.
   platform::ui::Canvas* canvas = platform::ui::CreateCanvas("LoadIconCanvas", {1080, 1920}, 0, 10);
-  canvas->gameObject()->SetParent(root);
   platform::ui::Image* ring = platform::ui::CreateImage("LoadIcon", canvas->gameObject(), {160, 160});
   ring->type = platform::ui::Image::Type::Filled;
   ring->fillMethod = platform::ui::Image::FillMethod::Radial360;

@@ -18,8 +18,8 @@ void InstallGamesIntoShell();
 // The editions whose root is the game system: VELLORA and LANTERN.
 bool IsGameSystemEdition(AppStartHook::AppType edition);
 // Scene 1's root: for those editions the object "GAMESYSTEM" tagged "GAMESYS" carrying the
-// games' language component, the game system and the load ring "LoadIcon"; for the others
-// the shell's stand-in root.
+// games' language component and the game system, and beside it, in scene 1 only, the load
+// ring "LoadIcon"; for the others the shell's stand-in root.
 platform::engine::GameObject* CreateEditionRoot(AppStartHook::AppType edition);
 
 }  // namespace app

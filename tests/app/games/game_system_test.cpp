@@ -251,14 +251,18 @@ TEST_F(GameSystemTest, LoadRingTurnsOnlyForLoadsFromSceneOne) {
   auto* ring = GameObject::Find("LoadIcon")->GetComponent<platform::ui::Image>();
   ASSERT_NE(ring, nullptr);
   EXPECT_FLOAT_EQ(ring->FillAmount(), 0.0f);
-  Settle();
-  // One step in the frame the load started; the load was done by the next frame.
+  ObjectRef<platform::ui::Image> ringRef(ring);
+  Frames(2);  // Reset, then Preload: the load starts and the ring takes its first step
+  EXPECT_EQ(system->State, States::Load);
   EXPECT_FLOAT_EQ(ring->FillAmount(), 0.1f);
+  Settle();
+  // The ring belongs to scene 1 and went with it; the game system stays.
+  EXPECT_FALSE(ringRef);
+  EXPECT_EQ(GAMESYSTEM::GAMESYS, system);
   Host* host = KeptHost();
   host->StartCoroutine(GAMESYSTEM::ChangeGameSceneCoroutine("Menu Scene"));
   Settle();
   EXPECT_EQ(SceneManager::GetActiveScene().name, "Menu Scene");
-  EXPECT_FLOAT_EQ(ring->FillAmount(), 0.1f);
 }
 
 }  // namespace
