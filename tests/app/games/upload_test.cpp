@@ -2,7 +2,10 @@
 // transport and over real HTTP to a loopback server.
 
 #include "app/games/game_data.h"
+#include "device/core/ov_debug.h"
+#include "device/core/ov_settings.h"
 #include "games_fixture.h"
+#include "platform/engine/console.h"
 #include "platform/http/http_client.h"
 #include "platform/tasks/main_thread_dispatcher.h"
 #include "sim/backend/family_backend.h"
@@ -97,6 +100,30 @@ TEST_F(UploadTest, WithoutProfilesNothingIsCollected) {
   data->PROFILE.clear();
   system->SendOndaviIDRequest();
   EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(UploadTest, ConsoleLinesWithTheEmailOnlyOutsideProductionBuilds) {
+  std::vector<std::string> lines;
+  const int id = platform::engine::ConsoleMessages::Subscribe(
+      [&](const platform::engine::ConsoleMessage& m) { lines.push_back(m.text); });
+  Boot("kid@example.org");
+  data->PROFILE[0].DeviceIDs = {"OV1"};
+
+  Ondavi::OVDebug::ResetForTesting();  // production build: silent
+  system->SendOndaviIDRequest();
+  Frames(2);
+  EXPECT_TRUE(lines.empty());
+
+  Ondavi::OVSettings::IsProductionBuild = false;
+  Ondavi::OVDebug::ResetForTesting();
+  system->SendOndaviIDRequest();
+  Frames(2);
+  Ondavi::OVSettings::IsProductionBuild = true;
+  Ondavi::OVDebug::ResetForTesting();
+  platform::engine::ConsoleMessages::Unsubscribe(id);
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{R"({"login_email":"kid@example.org","ondavi_id":["OV1"]})", "ok"}));
+  EXPECT_EQ(sent.size(), 2u);
 }
 
 TEST(UploadUrl, TakesSchemeHostAndPortOfTheFamilyRoot) {
