@@ -46,6 +46,9 @@ void RegisterMascotController() {
   c.AddTrigger("Exit");
   c.AddState("Idle", 1.0f, /*loop=*/true);
   c.AddState("Exit", 0.5f);
+  c.SetSample("Idle", [](GameObject& g, float) {
+    if (auto* group = g.GetComponent<platform::ui::CanvasGroup>()) group->alpha = 1;
+  });
   c.SetSample("Exit", [](GameObject& g, float t) {
     if (auto* group = g.GetComponent<platform::ui::CanvasGroup>())
       group->alpha = std::max(0.0f, 1.0f - t / 0.5f);

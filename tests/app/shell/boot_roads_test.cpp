@@ -122,6 +122,41 @@ TEST_F(BootRoadTest, GrownUpWaitsAfterAReset) {
       1u);
 }
 
+TEST_F(BootRoadTest, ResetOfEveryEditionReplacesItsRootAndShowsTheSplashAgain) {
+  for (int i = 0; i < AppStartHook::AppTypeCount; ++i) {
+    auto app = static_cast<AppType>(i);
+    SCOPED_TRACE(AppStartHook::AppTypeName(app));
+    TearDown();
+    SetUp();
+    loads.clear();
+    Boot(app);
+    ASSERT_TRUE(RunUntil([&] { return SceneLoaded(1); }));
+    if (app != AppType::GROWNUPAPP) {
+      engine->LoadScene(2);
+      ASSERT_TRUE(RunUntil([&] { return !Mascot()->ActiveSelf(); }, 2));
+    }
+    auto root = app::StandInEditionRoot(app);
+    GameObject* oldRoot = GameObject::Find(root.name);
+    ASSERT_NE(oldRoot, nullptr);
+    platform::engine::ObjectRef<GameObject> oldRef(oldRoot);
+    AppStartHook::allowReset = true;
+    AppStartHook::LogoutAndReset();
+    Frame();
+    // The splash is back, at full opacity, while scene 1 loads again.
+    if (app == AppType::GROWNUPAPP) {
+      EXPECT_TRUE(RegionLoader::instance->splashCanvas->gameObject()->ActiveSelf());
+    } else {
+      ASSERT_TRUE(Mascot()->ActiveSelf());
+      EXPECT_EQ(Mascot()->GetComponent<platform::ui::CanvasGroup>()->alpha, 1.0f);
+    }
+    EXPECT_FALSE(oldRef);
+    ASSERT_TRUE(RunUntil([&] { return std::count(loads.begin(), loads.end(), 1) == 2; }));
+    EXPECT_EQ(Count(root.name), 1);
+    EXPECT_EQ(Count("RegionLoader"), 1);
+    EXPECT_TRUE(AppStartHook::allowReset);
+  }
+}
+
 // Writes its object's name into a journal when destroyed.
 class DestroyRecorder : public platform::engine::Behaviour {
  public:
