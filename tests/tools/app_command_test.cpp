@@ -29,8 +29,8 @@ bool IsPng(const std::filesystem::path& file) {
 TEST(AppCommandTest, FamilyAndGrownUpEditionsWriteTheSplashAndSceneOne) {
   for (const char* edition : {"ONDAVIAPP", "GROWNUPAPP"}) {
     testing_support::TempDir shots, data;
-    RunResult r =
-        tooltest::Run({"app", "--edition", edition, "--screenshot", shots.str(), "--data-dir", data.str()});
+    RunResult r = tooltest::Run(
+        {"app", "--headless", "--edition", edition, "--screenshot", shots.str(), "--data-dir", data.str()});
     ASSERT_EQ(r.code, 0) << edition << "\n" << r.out << r.err;
     auto files = Pngs(shots.path());
     ASSERT_EQ(files.size(), 2u) << edition << "\n" << r.out;
@@ -48,9 +48,9 @@ TEST(AppCommandTest, ScriptStepsAndRefusals) {
                              "2.5 tap 540 960\n"
                              "3 back\n"
                              "3.5 screenshot later\n");
-  RunResult r =
-      tooltest::Run({"app", "--edition", "VELLORA", "--script", (shots.path() / "steps.txt").string(),
-                     "--screenshot", shots.str(), "--data-dir", data.str()});
+  RunResult r = tooltest::Run({"app", "--headless", "--edition", "VELLORA", "--script",
+                               (shots.path() / "steps.txt").string(), "--screenshot", shots.str(),
+                               "--data-dir", data.str()});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("tap 540 960"), std::string::npos);
   EXPECT_NE(r.out.find("back"), std::string::npos);

@@ -21,6 +21,7 @@
 #include "platform/android/fake_android_bridge.h"
 #include "platform/engine/application.h"
 #include "platform/engine/player_prefs.h"
+#include "platform/render/app_host.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/input.h"
 #include "sim/backend/family_backend.h"
@@ -46,6 +47,7 @@ struct AppOptions {
   double seconds = 0;
   int width = 1080, height = 1920;
   bool verbose = false;
+  bool headless = false;
 };
 
 // Seconds after a scene arrives before its picture is taken (the splash exit runs 0.5 s).
@@ -84,7 +86,15 @@ class AppRun {
     bridge_->SetSdkInt(33);
     platform::android::AndroidBridge::SetCurrent(bridge_);
 
-    world_ = std::make_unique<VirtualWorld>(VirtualWorld::Options{true, 0.0});
+    // The window (when asked for and a display exists) also registers the sprite pictures
+    // under resources/sprites; headless, frames are drawn only for pictures.
+    platform::render::HostOptions host;
+    host.mode = o_.headless ? platform::render::HostMode::Headless : platform::render::HostMode::Auto;
+    host.title = "Ondavi - " + o_.edition;
+    host_ = std::make_unique<platform::render::AppHost>(host);
+    const bool windowed = host_->Windowed();
+    // In a window the clock runs at real time; headless as fast as the machine goes.
+    world_ = std::make_unique<VirtualWorld>(VirtualWorld::Options{true, windowed ? 1.0 : 0.0});
     deviceBackend_ = StartBackend("");
     family_ = std::make_unique<sim::FamilyBackend>();
     grownUp_ = std::make_unique<sim::GrownUpBackend>();
@@ -100,29 +110,44 @@ class AppRun {
     std::printf("  local backends: device data %s, family %s, grown-up %s\n", deviceBackend_.url.c_str(),
                 family_->HostURL().c_str(), grownUp_->ApiRoot().c_str());
 
-    renderer_ = std::make_unique<platform::render::Renderer>();
     app::RegisterAppScenes(*world_->engine);
     world_->engine->AddSceneLoaded([this](const platform::engine::Scene& s, platform::engine::LoadSceneMode) {
+      if (pending_.open && !pending_.first && !o_.screenshotDir.empty())  // left before it settled
+        std::printf(
+            "  %6.2f s  screenshot %s\n", world_->Elapsed(),
+            (std::filesystem::path(o_.screenshotDir) / FileName(pending_.index, pending_.name)).c_str());
       std::printf("  %6.2f s  scene %d \"%s\"\n", world_->Elapsed(), s.buildIndex, s.name.c_str());
-      pending_ = {s.buildIndex, s.name, world_->Elapsed() + (s.buildIndex == 0 ? 0.0 : kSettle), true};
+      pending_ = {s.buildIndex, s.name, world_->Elapsed() + (s.buildIndex == 0 ? 0.0 : kSettle), true, true};
     });
     world_->onFrame = [&] {
+      if (windowed) {
+        host_->PumpEvents(*world_->engine);
+        host_->renderer().RenderFrame();
+        host_->Present();
+      }
       for (; next_ < steps.size() && steps[next_].at <= world_->Elapsed(); ++next_) Play(steps[next_]);
-      if (pending_.open && world_->Elapsed() >= pending_.at) {
-        pending_.open = false;
-        Shoot(FileName(pending_.index, pending_.name));
+      // Every scene reached gets its picture at its first frame (a scene may hand over to the
+      // next one at once), taken again once it has settled.
+      if (pending_.first || (pending_.open && world_->Elapsed() >= pending_.at)) {
+        const bool settled = world_->Elapsed() >= pending_.at;
+        if (settled) pending_.open = false;
+        Shoot(FileName(pending_.index, pending_.name), settled);
+        pending_.first = false;
       }
     };
+    std::printf("  %s\n", windowed ? "in a window (close it to end)" : "headless");
     world_->engine->LoadScene(0);
 
     double total = o_.seconds;
     if (total <= 0) {
-      total = 6.0;
+      // A window stays until it is closed; headless runs end on their own.
+      total = windowed ? 3600.0 : 6.0;
       if (!steps.empty()) total = std::max(total, steps.back().at + 1.0);
     }
-    world_->RunFor(total);
+    world_->RunUntil([&] { return world_->engine->QuitRequested(); }, total);
     std::printf("  %6.2f s  end\n", world_->Elapsed());
     world_->Shutdown();
+    host_.reset();
     family_->Stop();
     grownUp_->Stop();
     if (deviceBackend_.local) deviceBackend_.local->Stop();
@@ -154,12 +179,13 @@ class AppRun {
     }
   }
 
-  void Shoot(const std::string& file) {
-    renderer_->RenderFrame();
+  void Shoot(const std::string& file, bool announce = true) {
     if (o_.screenshotDir.empty()) return;
+    platform::render::Renderer& renderer = host_->renderer();
+    renderer.RenderFrame();
     std::string path = (std::filesystem::path(o_.screenshotDir) / file).string();
-    if (renderer_->Screenshot(path)) {
-      std::printf("  %6.2f s  screenshot %s\n", world_->Elapsed(), path.c_str());
+    if (renderer.Screenshot(path)) {
+      if (announce) std::printf("  %6.2f s  screenshot %s\n", world_->Elapsed(), path.c_str());
     } else {
       std::fprintf(stderr, "ondavi app: could not write %s\n", path.c_str());
       failed_ = true;
@@ -171,6 +197,7 @@ class AppRun {
     std::string name;
     double at = 0;
     bool open = false;
+    bool first = false;
   };
 
   AppOptions o_;
@@ -181,7 +208,7 @@ class AppRun {
   std::unique_ptr<sim::FamilyBackend> family_;
   std::unique_ptr<sim::GrownUpBackend> grownUp_;
   std::shared_ptr<sim::VirtualBrush> brush_;
-  std::unique_ptr<platform::render::Renderer> renderer_;
+  std::unique_ptr<platform::render::AppHost> host_;
   Pending pending_;
   std::size_t next_ = 0;
   bool failed_ = false;
@@ -210,6 +237,7 @@ void AddApp(CLI::App& app, int* exitCode) {
       ->check(CLI::Range(64, 8192))
       ->capture_default_str();
   cmd->add_option("--data-dir", o->dataDir, "Data folder (default: a fresh temporary folder)");
+  cmd->add_flag("--headless", o->headless, "Never open a window (default: a window when a display exists)");
   cmd->add_flag("--verbose", o->verbose, "Show the app's and the device layer's log on stderr");
   cmd->callback([o, exitCode] {
     AppRun run(*o);
