@@ -110,6 +110,15 @@ platform::ui::DateTime Morvent_StartOfWeek(const platform::ui::DateTime&) {
 
 bool ChristmasWindow(int month, int day) { return month > 10 || (month == 1 && day < 8); }
 
+int ReadBirthYear(const std::string& text) {
+  constexpr int kRefused = 9999;
+  if (text.size() != 4) return kRefused;
+  // Only plain digits: a sign, blanks or letters never make a year.
+  for (char c : text)
+    if (c < '0' || c > '9') return kRefused;
+  return platform::text::ParseInt(text).value_or(kRefused);
+}
+
 }  // namespace gseam
 
 namespace {
@@ -354,6 +363,75 @@ void GamesShellStandIn::TipTapped(Behaviour* host) {
   tipWaiting_.erase(it);
   Note("ShowLoading(" + GetLocalization("_LOADING") + ")");
   host->StartCoroutine(GAMESYSTEM::ChangeGameSceneCoroutine(GAMESYSTEM::LevelSceneName));
+}
+
+std::array<gseam::AppStoreIdentity, 7> GamesShellStandIn::DefaultStores() {
+  const std::array<const char*, 7> ids = {"com.ondavi.vellora",          "com.ondavi.vellora.lantern",
+                                          "com.ondavi.vellora.harbor",   "com.ondavi.vellora.mosaic",
+                                          "com.ondavi.vellora.carousel", "com.ondavi.kids",
+                                          "com.ondavi.app"};
+  std::array<gseam::AppStoreIdentity, 7> out;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    out[i].packageId = ids[i];
+    out[i].androidLink = std::string("market://details?id=") + ids[i];
+    out[i].iosLink = std::string("https://apps.apple.com/app/") + ids[i];
+    out[i].amazonLink = std::string("amzn://apps/android?p=") + ids[i];
+  }
+  return out;
+}
+
+gseam::AppStoreIdentity GamesShellStandIn::AppStoreSettings(gseam::AppType app) {
+  const auto i = static_cast<std::size_t>(app);
+  return i < stores.size() ? stores[i] : gseam::AppStoreIdentity{};
+}
+
+void GamesShellStandIn::SetAllowLoadingLayer(bool allow) {
+  allowLoadingLayer = allow;
+  Note(std::string("SetAllowLoadingLayer(") + (allow ? "true" : "false") + ")");
+}
+
+std::string GamesShellStandIn::GetAppSprite(gseam::AppType app, bool available) {
+  static constexpr const char* kNames[] = {"VELLORA", "LANTERN", "HARBOR", "MOSAIC", "CAROUSEL", "ONDAVIAPP"};
+  const int i = static_cast<int>(app);
+  if (i < 0 || i > 5) return "roundedSquare_50r";
+  return std::string("AppIcon_") + kNames[i] + (available ? "" : "_Unavailable");
+}
+
+int GamesShellStandIn::AddAgeCallback(std::function<void()> callback) {
+  const int id = nextAgeCallbackId_++;
+  ageCallbacks_.emplace_back(id, std::move(callback));
+  return id;
+}
+
+bool GamesShellStandIn::HasAgeCallback(int id) {
+  return std::any_of(ageCallbacks_.begin(), ageCallbacks_.end(), [id](const auto& c) { return c.first == id; });
+}
+
+void GamesShellStandIn::GenericAgeRequest() {
+  ageGateShown = true;
+  Note("GenericAgeRequest()");
+}
+
+void GamesShellStandIn::AnswerAgeGate(const std::string& fieldText) {
+  if (!ageGateShown) return;
+  const int year = gseam::ReadBirthYear(fieldText);
+  gseam::MorventDate now;
+  now.SetDateTimeNow();
+  auto callbacks = std::move(ageCallbacks_);
+  ageCallbacks_.clear();
+  ageGateShown = false;
+  if (now.Year >= year + 18 && year >= now.Year - 150) {
+    Note("AgeGatePassed(" + std::to_string(year) + ")");
+    for (auto& c : callbacks)
+      if (c.second) c.second();
+  } else {
+    Note("AgeGateRefused(" + std::to_string(year) + ")");
+  }
+}
+
+void GamesShellStandIn::CloseAgeGate() {
+  ageGateShown = false;
+  Note("CloseAgeGate()");
 }
 
 }  // namespace app

@@ -79,6 +79,18 @@ platform::ui::DateTime Morvent_StartOfWeek(const platform::ui::DateTime& ignored
 // True from 1 November to 7 January for the given local month and day.
 bool ChristmasWindow(int month, int day);
 
+// The store identity of an edition's app (build settings beside AppStartHook.storeLink).
+struct AppStoreIdentity {
+  std::string packageId;   // the Android package id
+  std::string androidLink; // store links per store
+  std::string iosLink;
+  std::string amazonLink;
+};
+
+// The year of a birth-year field: the text read as a whole number when it has exactly four
+// characters, else 9999; four characters that are not a number count as 9999 too.
+int ReadBirthYear(const std::string& text);
+
 }  // namespace gseam
 
 class GamesShellSeam {
@@ -167,6 +179,29 @@ class GamesShellSeam {
   // the tip to be tapped (TipTapped).
   virtual void TipSystemSetup(Behaviour* host, bool showTip) = 0;
   virtual void TipTapped(Behaviour* host) = 0;
+
+  // ---- used by the device screens ----
+  // AppStartHook.isKindle: the phone is an Amazon device.
+  virtual bool isKindle() = 0;
+  // The package id and store links of an edition's app (settings of the build).
+  virtual gseam::AppStoreIdentity AppStoreSettings(gseam::AppType app) = 0;
+  // RegionLoader.clampedCanvasWidth and RegionLoader.screenCanvasSize (width, height).
+  virtual float clampedCanvasWidth() = 0;
+  virtual std::array<float, 2> screenCanvasSize() = 0;
+  // GlobalUIController.allowLoadingLayer.
+  virtual void SetAllowLoadingLayer(bool allow) = 0;
+  // GlobalUIController.GetAppSprite: the sprite name of an edition's app icon, the available
+  // or the unavailable variant.
+  virtual std::string GetAppSprite(gseam::AppType app, bool available) = 0;
+  // CorporateColors.ondaviLightGrey as "RRGGBBAA".
+  virtual std::string ondaviLightGreyHex() = 0;
+  // The shared birth-year gate (GlobalUIController.GenericAgeRequest). Callbacks added to
+  // myAgeMultiDelegate run once when an adult's year is confirmed, then all are cleared; a
+  // wrong year clears them too. AddAgeCallback returns an id (never 0) that HasAgeCallback
+  // answers while the callback is still waiting.
+  virtual int AddAgeCallback(std::function<void()> callback) = 0;
+  virtual bool HasAgeCallback(int id) = 0;
+  virtual void GenericAgeRequest() = 0;
 };
 
 // The installed shell services (the stand-in until the shell installs its own).
@@ -248,7 +283,42 @@ class GamesShellStandIn : public GamesShellSeam {
   void TipSystemSetup(Behaviour* host, bool showTip) override;
   void TipTapped(Behaviour* host) override;
 
+  // Device-screen facts, settable.
+  bool kindle = false;
+  float clampedWidth = 1080;
+  std::array<float, 2> canvasSize{1080, 1920};
+  bool allowLoadingLayer = true;
+  // Settings per edition (AppType order); the defaults match the shell's.
+  std::array<gseam::AppStoreIdentity, 7> stores = DefaultStores();
+  static std::array<gseam::AppStoreIdentity, 7> DefaultStores();
+
+  bool isKindle() override { return kindle; }
+  gseam::AppStoreIdentity AppStoreSettings(gseam::AppType app) override;
+  float clampedCanvasWidth() override { return clampedWidth; }
+  std::array<float, 2> screenCanvasSize() override { return canvasSize; }
+  void SetAllowLoadingLayer(bool allow) override;
+  // "AppIcon_<name>" and "AppIcon_<name>_Unavailable"; "roundedSquare_50r" for other values.
+  std::string GetAppSprite(gseam::AppType app, bool available) override;
+  std::string ondaviLightGreyHex() override { return "ADAFB2FF"; }
+  int AddAgeCallback(std::function<void()> callback) override;
+  bool HasAgeCallback(int id) override;
+  // Shows the gate (journal "GenericAgeRequest()"); AnswerAgeGate and CloseAgeGate play
+  // the user.
+  void GenericAgeRequest() override;
+  bool ageGateShown = false;
+  // Confirms the gate with the field's text: an adult's year (Y >= year + 18 and
+  // year >= Y - 150, Y the local year) runs the callbacks once, hides the gate and clears
+  // them; any other year clears them and hides the gate (journal "AgeGateRefused(year)").
+  // Nothing happens while the gate is not shown.
+  void AnswerAgeGate(const std::string& fieldText);
+  // Hides the gate without an answer; the callbacks stay.
+  void CloseAgeGate();
+  int AgeCallbackCount() const { return static_cast<int>(ageCallbacks_.size()); }
+
  private:
+  std::vector<std::pair<int, std::function<void()>>> ageCallbacks_;
+  int nextAgeCallbackId_ = 1;
+
   void Note(std::string line) { journal.push_back(std::move(line)); }
   // Tip screens already set up, and those waiting for a tap.
   std::vector<platform::engine::ObjectRef<Behaviour>> tipHosts_;

@@ -1,0 +1,45 @@
+#pragma once
+// What the games use of the device screens, behind one interface of their own: the
+// reminders scheduled at the end of every game.
+//
+// The screens room installs its real services at start-up:
+//
+//   app::SetGamesScreens(std::make_shared<MyScreensBridge>());
+//
+// Until then (and in tests) GamesScreens() is a GamesScreensStandIn that writes the calls
+// down.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace app {
+
+class GamesScreensSeam {
+ public:
+  virtual ~GamesScreensSeam() = default;
+  // LocalNotificationController.SetPostGameNotifications: the active profile's name and the
+  // valid brushing seconds of the sides up, down, left and right.
+  virtual void SetPostGameNotifications(const std::string& player, const std::array<float, 4>& brushTimes) = 0;
+};
+
+// The installed screen services (the stand-in until the screens room installs its own).
+GamesScreensSeam& GamesScreens();
+// Installs the screen services; nullptr goes back to a fresh stand-in.
+void SetGamesScreens(std::shared_ptr<GamesScreensSeam> screens);
+
+class GamesScreensStandIn : public GamesScreensSeam {
+ public:
+  struct PostGameCall {
+    std::string player;
+    std::array<float, 4> brushTimes{};
+  };
+  std::vector<PostGameCall> postGameCalls;
+
+  void SetPostGameNotifications(const std::string& player, const std::array<float, 4>& brushTimes) override {
+    postGameCalls.push_back({player, brushTimes});
+  }
+};
+
+}  // namespace app
