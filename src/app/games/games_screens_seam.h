@@ -21,7 +21,8 @@ class GamesScreensSeam {
   virtual ~GamesScreensSeam() = default;
   // LocalNotificationController.SetPostGameNotifications: the active profile's name and the
   // valid brushing seconds of the sides up, down, left and right.
-  virtual void SetPostGameNotifications(const std::string& player, const std::array<float, 4>& brushTimes) = 0;
+  virtual void SetPostGameNotifications(const std::string& player,
+                                        const std::array<float, 4>& brushTimes) = 0;
 };
 
 // The installed screen services (the stand-in until the screens room installs its own).

@@ -8,6 +8,7 @@
 #include "app/games/games_ui_seam.h"
 #include "app/games/minor_components.h"
 #include "app/games/time_script.h"
+#include "app/shell/region_loader.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/player_prefs.h"
@@ -365,24 +366,27 @@ void GamesShellStandIn::TipTapped(Behaviour* host) {
   host->StartCoroutine(GAMESYSTEM::ChangeGameSceneCoroutine(GAMESYSTEM::LevelSceneName));
 }
 
-std::array<gseam::AppStoreIdentity, 7> GamesShellStandIn::DefaultStores() {
-  const std::array<const char*, 7> ids = {"com.ondavi.vellora",          "com.ondavi.vellora.lantern",
-                                          "com.ondavi.vellora.harbor",   "com.ondavi.vellora.mosaic",
-                                          "com.ondavi.vellora.carousel", "com.ondavi.kids",
-                                          "com.ondavi.app"};
-  std::array<gseam::AppStoreIdentity, 7> out;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    out[i].packageId = ids[i];
-    out[i].androidLink = std::string("market://details?id=") + ids[i];
-    out[i].iosLink = std::string("https://apps.apple.com/app/") + ids[i];
-    out[i].amazonLink = std::string("amzn://apps/android?p=") + ids[i];
-  }
-  return out;
+bool GamesShellStandIn::isKindle() { return kindle.value_or(AppStartHook::isKindle()); }
+
+float GamesShellStandIn::clampedCanvasWidth() {
+  return clampedWidth.value_or(RegionLoader::clampedCanvasWidth());
+}
+
+std::array<float, 2> GamesShellStandIn::screenCanvasSize() {
+  return canvasSize.value_or(
+      std::array<float, 2>{RegionLoader::screenCanvasSize[0], RegionLoader::screenCanvasSize[1]});
 }
 
 gseam::AppStoreIdentity GamesShellStandIn::AppStoreSettings(gseam::AppType app) {
   const auto i = static_cast<std::size_t>(app);
-  return i < stores.size() ? stores[i] : gseam::AppStoreIdentity{};
+  if (stores) return i < stores->size() ? (*stores)[i] : gseam::AppStoreIdentity{};
+  const auto& shell = AppStartHook::Store();
+  if (i >= shell.packageIds.size()) return {};
+  gseam::AppStoreIdentity id;
+  id.packageId = shell.packageIds[i];
+  id.androidLink = "market://details?id=" + id.packageId;
+  id.amazonLink = shell.amazonLinks[i];
+  return id;
 }
 
 void GamesShellStandIn::SetAllowLoadingLayer(bool allow) {
@@ -404,7 +408,8 @@ int GamesShellStandIn::AddAgeCallback(std::function<void()> callback) {
 }
 
 bool GamesShellStandIn::HasAgeCallback(int id) {
-  return std::any_of(ageCallbacks_.begin(), ageCallbacks_.end(), [id](const auto& c) { return c.first == id; });
+  return std::any_of(ageCallbacks_.begin(), ageCallbacks_.end(),
+                     [id](const auto& c) { return c.first == id; });
 }
 
 void GamesShellStandIn::GenericAgeRequest() {

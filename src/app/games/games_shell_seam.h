@@ -81,8 +81,8 @@ bool ChristmasWindow(int month, int day);
 
 // The store identity of an edition's app (build settings beside AppStartHook.storeLink).
 struct AppStoreIdentity {
-  std::string packageId;   // the Android package id
-  std::string androidLink; // store links per store
+  std::string packageId;    // the Android package id
+  std::string androidLink;  // store links per store
   std::string iosLink;
   std::string amazonLink;
 };
@@ -283,19 +283,19 @@ class GamesShellStandIn : public GamesShellSeam {
   void TipSystemSetup(Behaviour* host, bool showTip) override;
   void TipTapped(Behaviour* host) override;
 
-  // Device-screen facts, settable.
-  bool kindle = false;
-  float clampedWidth = 1080;
-  std::array<float, 2> canvasSize{1080, 1920};
+  // Device-screen facts; unset ones come from the shell (AppStartHook, RegionLoader).
+  std::optional<bool> kindle;
+  std::optional<float> clampedWidth;
+  std::optional<std::array<float, 2>> canvasSize;
   bool allowLoadingLayer = true;
-  // Settings per edition (AppType order); the defaults match the shell's.
-  std::array<gseam::AppStoreIdentity, 7> stores = DefaultStores();
-  static std::array<gseam::AppStoreIdentity, 7> DefaultStores();
+  // Store settings per edition (AppType order); unset: the shell's package ids and Amazon
+  // links, with "market://details?id=" links for Android.
+  std::optional<std::array<gseam::AppStoreIdentity, 7>> stores;
 
-  bool isKindle() override { return kindle; }
+  bool isKindle() override;
   gseam::AppStoreIdentity AppStoreSettings(gseam::AppType app) override;
-  float clampedCanvasWidth() override { return clampedWidth; }
-  std::array<float, 2> screenCanvasSize() override { return canvasSize; }
+  float clampedCanvasWidth() override;
+  std::array<float, 2> screenCanvasSize() override;
   void SetAllowLoadingLayer(bool allow) override;
   // "AppIcon_<name>" and "AppIcon_<name>_Unavailable"; "roundedSquare_50r" for other values.
   std::string GetAppSprite(gseam::AppType app, bool available) override;

@@ -78,7 +78,9 @@ void LocalNotificationController::ResetNotifications() {
   LocalNotifications::CancelAllDisplayed();
 }
 
-void LocalNotificationController::ScheduleNextDayMessages() { Post(buildShortNextDayMessage(), NextDayHours); }
+void LocalNotificationController::ScheduleNextDayMessages() {
+  Post(buildShortNextDayMessage(), NextDayHours);
+}
 
 void LocalNotificationController::ScheduleThirdDayMessages() {
   Post(buildShortThirdDayMessage(), ThirdDayHours);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/android/package_manager.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

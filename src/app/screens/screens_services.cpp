@@ -1,0 +1,27 @@
+#include "app/screens/screens_services.h"
+
+#include "app/screens/local_notification_controller.h"
+
+namespace app {
+
+bool LocalNotificationSeam::HasController(platform::engine::GameObject& host) {
+  return host.GetComponent<LocalNotificationController>() != nullptr;
+}
+
+platform::engine::Component* LocalNotificationSeam::AddController(platform::engine::GameObject& host) {
+  return host.AddComponent<LocalNotificationController>();
+}
+
+void ScreensForGames::SetPostGameNotifications(const std::string& player,
+                                               const std::array<float, 4>& brushTimes) {
+  LocalNotificationController::SetPostGameNotifications(player, brushTimes);
+}
+
+void InstallScreenServices() {
+  ScreenSeams seams = Screens();
+  seams.localNotifications = std::make_shared<LocalNotificationSeam>();
+  InstallScreenSeams(std::move(seams));
+  SetGamesScreens(std::make_shared<ScreensForGames>());
+}
+
+}  // namespace app

@@ -1,0 +1,28 @@
+#pragma once
+// Puts the device screens' real classes behind the seams that the shell and the games call:
+// the boot object's LocalNotificationController and the reminders after each game. Call once
+// at start-up, before the boot scene loads.
+
+#include "app/games/games_screens_seam.h"
+#include "app/shell/seam_screens.h"
+
+namespace app {
+
+// The shell's slot: adds and finds the real controller on the boot object.
+class LocalNotificationSeam : public ILocalNotificationSeam {
+ public:
+  bool HasController(platform::engine::GameObject& host) override;
+  platform::engine::Component* AddController(platform::engine::GameObject& host) override;
+};
+
+// The games' slot: the post-game reminders.
+class ScreensForGames : public GamesScreensSeam {
+ public:
+  void SetPostGameNotifications(const std::string& player, const std::array<float, 4>& brushTimes) override;
+};
+
+// Installs both. Slots of the shell's screen seams that other screens fill are kept as they
+// are.
+void InstallScreenServices();
+
+}  // namespace app
