@@ -193,8 +193,6 @@ class GamesShellSeam {
   // GlobalUIController.GetAppSprite: the sprite name of an edition's app icon, the available
   // or the unavailable variant.
   virtual std::string GetAppSprite(gseam::AppType app, bool available) = 0;
-  // CorporateColors.ondaviLightGrey as "RRGGBBAA".
-  virtual std::string ondaviLightGreyHex() = 0;
   // The shared birth-year gate (GlobalUIController.GenericAgeRequest). Callbacks added to
   // myAgeMultiDelegate run once when an adult's year is confirmed, then all are cleared; a
   // wrong year clears them too. AddAgeCallback returns an id (never 0) that HasAgeCallback
@@ -299,7 +297,6 @@ class GamesShellStandIn : public GamesShellSeam {
   void SetAllowLoadingLayer(bool allow) override;
   // "AppIcon_<name>" and "AppIcon_<name>_Unavailable"; "roundedSquare_50r" for other values.
   std::string GetAppSprite(gseam::AppType app, bool available) override;
-  std::string ondaviLightGreyHex() override { return "ADAFB2FF"; }
   int AddAgeCallback(std::function<void()> callback) override;
   bool HasAgeCallback(int id) override;
   // Shows the gate (journal "GenericAgeRequest()"); AnswerAgeGate and CloseAgeGate play

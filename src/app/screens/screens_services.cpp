@@ -1,6 +1,7 @@
 #include "app/screens/screens_services.h"
 
 #include "app/screens/local_notification_controller.h"
+#include "app/screens/store_manager.h"
 
 namespace app {
 
@@ -22,6 +23,7 @@ void InstallScreenServices() {
   seams.localNotifications = std::make_shared<LocalNotificationSeam>();
   InstallScreenSeams(std::move(seams));
   SetGamesScreens(std::make_shared<ScreensForGames>());
+  RegisterSiblingPageTemplates();
 }
 
 }  // namespace app

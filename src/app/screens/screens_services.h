@@ -1,7 +1,7 @@
 #pragma once
 // Puts the device screens' real classes behind the seams that the shell and the games call:
-// the boot object's LocalNotificationController and the reminders after each game. Call once
-// at start-up, before the boot scene loads.
+// the boot object's LocalNotificationController and the reminders after each game. Also
+// registers the screens' templates. Call once at start-up, before the boot scene loads.
 
 #include "app/games/games_screens_seam.h"
 #include "app/shell/seam_screens.h"
@@ -21,8 +21,8 @@ class ScreensForGames : public GamesScreensSeam {
   void SetPostGameNotifications(const std::string& player, const std::array<float, 4>& brushTimes) override;
 };
 
-// Installs both. Slots of the shell's screen seams that other screens fill are kept as they
-// are.
+// Installs both and registers the sibling-app page's templates. Slots of the shell's screen
+// seams that other screens fill are kept as they are.
 void InstallScreenServices();
 
 }  // namespace app
