@@ -374,7 +374,7 @@ float GamesShellStandIn::clampedCanvasWidth() {
 
 std::array<float, 2> GamesShellStandIn::screenCanvasSize() {
   return canvasSize.value_or(
-      std::array<float, 2>{RegionLoader::screenCanvasSize[0], RegionLoader::screenCanvasSize[1]});
+      std::array<float, 2>{RegionLoader::screenCanvasSize.x, RegionLoader::screenCanvasSize.y});
 }
 
 gseam::AppStoreIdentity GamesShellStandIn::AppStoreSettings(gseam::AppType app) {
