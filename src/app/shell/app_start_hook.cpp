@@ -15,6 +15,7 @@
 #include "app/shell/seam_account.h"
 #include "app/shell/seam_games.h"
 #include "device/core/ov_debug.h"
+#include "device/core/ov_settings.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/player_prefs.h"
@@ -251,7 +252,9 @@ std::string AppStartHook::storeLink() {
 
 void AppStartHook::Initialise() {
   if (UIKitReady) return;
-  if (!OVDebug::ovSettingsProductionBuild || OVDebug::forceDebug) {
+  // OVDebug takes its copy of the production switch only at its first line, so both are read.
+  const bool production = Ondavi::OVSettings::IsProductionBuild && OVDebug::ovSettingsProductionBuild;
+  if (!production || OVDebug::forceDebug) {
     allowLogRecord = true;
     ConsoleCapture::Subscribe(&AppStartHook::RecordDebugLogs);
   }

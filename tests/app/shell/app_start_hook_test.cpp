@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "device/core/ov_settings.h"
 #include "shell_env.h"
 
 namespace shelltest {
@@ -211,12 +212,21 @@ TEST_F(AppStartHookTest, InitialiseRunsOncePerStartAndReadsTheSessionTime) {
 }
 
 TEST_F(AppStartHookTest, ProductionBuildCapturesNothing) {
-  Ondavi::OVDebug::ovSettingsProductionBuild = true;
-  Ondavi::OVDebug::forceDebug = false;
+  Ondavi::OVDebug::ResetForTesting();  // no copy of the switch taken yet
+  Ondavi::OVSettings::IsProductionBuild = true;
   AppStartHook::Initialise();
   EXPECT_FALSE(AppStartHook::allowLogRecord);
   EXPECT_EQ(app::ConsoleCapture::SubscriberCount(), 0);
   EXPECT_FALSE(Logged("APP STARTED"));
+}
+
+TEST_F(AppStartHookTest, DevelopmentBuildCapturesBeforeAnyConsoleLine) {
+  Ondavi::OVDebug::ResetForTesting();  // no copy of the switch taken yet
+  Ondavi::OVSettings::IsProductionBuild = false;
+  AppStartHook::Initialise();
+  Ondavi::OVSettings::IsProductionBuild = true;
+  EXPECT_TRUE(AppStartHook::allowLogRecord);
+  EXPECT_NE(AppStartHook::logOutput.find("[[[[[[[[[ APP STARTED ]]]]]]]]"), std::string::npos);
 }
 
 TEST_F(AppStartHookTest, ConsoleCaptureAppendsTextAndStackWhileAllowed) {

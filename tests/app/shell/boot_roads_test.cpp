@@ -76,9 +76,30 @@ TEST_F(BootRoadTest, ColdStartOfEveryEdition) {
     loads.clear();
     loadTimes.clear();
     Boot(c.app, c.savedEmail);
+    Frame();
+    // The splash logo and its background, set by the start sequence.
+    auto* logo = RegionLoader::instance->splashLogo.Get();
+    ASSERT_NE(logo, nullptr);
+    GameObject* logoParent = logo->gameObject()->Parent();
+    if (c.app == AppType::GROWNUPAPP) {
+      EXPECT_EQ(logo->SpriteName(), app::LogoSprites::AdultWhite);
+      auto bg = logoParent->GetComponent<platform::ui::Image>()->color;
+      auto dark = app::GlobalUIController::ThemeColours::darkBG();
+      EXPECT_EQ(bg, platform::ui::Color(dark.r, dark.g, dark.b, dark.a));
+      EXPECT_TRUE(logoParent->FindChild("TextureOverlay")->ActiveSelf());
+      EXPECT_TRUE(RegionLoader::instance->splashCanvas->gameObject()->ActiveSelf());
+    } else {
+      EXPECT_EQ(logo->SpriteName(), app::LogoSprites::Generic);
+      EXPECT_FALSE(logoParent->FindChild("TextureOverlay")->ActiveSelf());
+      EXPECT_TRUE(Mascot()->ActiveSelf());
+    }
+    EXPECT_EQ(RegionLoader::m_ondaviKids->name, app::LogoSprites::Kids);
     ASSERT_TRUE(RunUntil([&] { return SceneLoaded(1); }));
     // The load completes one frame after it starts.
     EXPECT_NEAR(loadTimes.back(), c.wait + 0.2, 0.11);
+    if (c.app != AppType::CAROUSEL) {
+      EXPECT_EQ(RegionLoader::screenCanvasSize, (platform::ui::Vector2{1080, 1920}));
+    }
     EXPECT_TRUE(AppStartHook::UIKitReady);
     EXPECT_TRUE(AppStartHook::allowReset);
     EXPECT_TRUE(Logged("APP TYPE = " + AppStartHook::AppTypeName(c.app)));
