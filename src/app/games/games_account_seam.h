@@ -94,6 +94,8 @@ class GamesAccountSeam {
   // last plain download (lists of records; empty when none).
   virtual Value scores_vellora() = 0;
   virtual Value scores_general() = 0;
+  // The profile store drops the laser-game sets once it has read them (an empty value).
+  virtual void SetScores_vellora(const Value& sets) = 0;
   virtual void SyncAll(const platform::engine::ValueList& allGameData) = 0;
   virtual void GetScore() = 0;
 };
@@ -170,6 +172,7 @@ class GamesAccountStandIn : public GamesAccountSeam {
   void SetServerState(gseam::ServerDataState state) override { state_ = state; }
   Value scores_vellora() override { return scoresVellora_; }
   Value scores_general() override { return scoresGeneral_; }
+  void SetScores_vellora(const Value& sets) override { scoresVellora_ = sets; }
   void SyncAll(const platform::engine::ValueList& allGameData) override;
   void GetScore() override;
 

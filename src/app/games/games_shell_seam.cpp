@@ -14,6 +14,8 @@
 #include "platform/engine/player_prefs.h"
 #include "platform/text/format.h"
 #include "platform/text/text.h"
+#include "platform/ui/curves.h"
+#include "platform/ui/transform.h"
 
 namespace app {
 
@@ -329,6 +331,27 @@ void GamesShellStandIn::Shake(platform::ui::RectTransform* targetObjectRect, pla
   if (!targetObjectRect) return;
   Note("Shake(" + targetObjectRect->gameObject()->Name() + ", " + Num(sDir.x) + " " + Num(sDir.y) + ", " +
        Num(duration) + ", " + Num(speed) + ", " + Num(maxVariance) + ")");
+}
+
+platform::engine::Behaviour* GamesShellStandIn::AddButtonAnim(GameObject& target) {
+  return target.AddComponent<ButtonAnimStandIn>();
+}
+
+void ButtonAnimStandIn::OnEnable() {
+  if (auto* t = platform::ui::Transform::Of(gameObject())) base_ = t->LocalScale();
+  time_ = 0;
+}
+
+void ButtonAnimStandIn::Update() {
+  auto* t = platform::ui::Transform::Of(gameObject());
+  if (!t) return;
+  time_ += platform::engine::Time::DeltaTime();
+  const float f = kLow + (kHigh - kLow) * platform::ui::Mathf::PingPong(time_ / kHalfSwing, 1.0f);
+  t->SetLocalScale({base_.x * f, base_.y * f, base_.z * f});
+}
+
+void ButtonAnimStandIn::OnDisable() {
+  if (auto* t = platform::ui::Transform::Of(gameObject())) t->SetLocalScale(base_);
 }
 
 platform::ui::Color GamesShellStandIn::darkAccent() { return gseam::HexToColor("021830FF"); }

@@ -168,6 +168,10 @@ class GamesShellSeam {
   // UIAnimator.Shake of a rectangle along sDir.
   virtual void Shake(platform::ui::RectTransform* targetObjectRect, platform::ui::Vector2 sDir,
                      float duration, float speed, float maxVariance) = 0;
+  // Adds the breathing animation UIButtonAnim to an object: while enabled its scale swings
+  // between 0.99 and 1.01 times the scale it had when the animation started, each half-swing
+  // taking 0.66 s.
+  virtual Behaviour* AddButtonAnim(GameObject& target) = 0;
   // GlobalUIController/ThemeColours.darkAccent of the current theme.
   virtual platform::ui::Color darkAccent() = 0;
   // MenuAnimation.Play on the menu's level-up animation (host: its object); level is the
@@ -275,6 +279,7 @@ class GamesShellStandIn : public GamesShellSeam {
   void HideMessage(platform::ui::TextLabel* displayText) override;
   void Shake(platform::ui::RectTransform* targetObjectRect, platform::ui::Vector2 sDir, float duration,
              float speed, float maxVariance) override;
+  Behaviour* AddButtonAnim(GameObject& target) override;
   platform::ui::Color darkAccent() override;
   void MenuAnimationPlay(GameObject* host, int level) override;
   void MenuAnimationStop(GameObject* host) override;
@@ -327,6 +332,23 @@ class GamesShellStandIn : public GamesShellSeam {
   };
   std::vector<MessageTask> messageTasks_;
   void StopMessageTask(platform::ui::TextLabel* label);
+};
+
+// The breathing animation as the stand-in adds it.
+class ButtonAnimStandIn : public platform::engine::Behaviour {
+ public:
+  static constexpr float kHalfSwing = 0.66f;
+  static constexpr float kLow = 0.99f;
+  static constexpr float kHigh = 1.01f;
+
+ protected:
+  void OnEnable() override;
+  void Update() override;
+  void OnDisable() override;
+
+ private:
+  platform::ui::Vector3 base_{1, 1, 1};
+  float time_ = 0;
 };
 
 // The older sound component as the stand-in adds it (the shell's GAMESOUND replaces it).

@@ -226,6 +226,9 @@ TEST_F(StandInTest, ScoreCacheFollowsItsStates) {
   EXPECT_EQ(shell->loadingLayerRequests, 0);
   EXPECT_EQ(accounts->requests.size(), 1u);
 
+  a.SetScores_vellora(Value());  // the profile store has read them
+  EXPECT_TRUE(a.scores_vellora().IsNone());
+
   accounts->Script("PostAllGameData", Value(-1));
   a.SyncAll(records);
   EXPECT_TRUE(a.scores_vellora().IsNone());  // cleared when a synchronisation starts

@@ -139,6 +139,23 @@ TEST_F(GamesUiTest, TextSizesAndBrandColours) {
   EXPECT_FLOAT_EQ(app::GamesShell().darkAccent().b, 0x30 / 255.0f);
 }
 
+TEST_F(GamesUiTest, BreathingAnimationSwingsAroundTheStartScale) {
+  ui::Image* badge = ui::CreateImage("Badge", canvas->gameObject());
+  auto* rect = ui::RectTransform::Of(badge);
+  rect->SetLocalScale({2, 2, 1});
+  auto* anim = app::GamesShell().AddButtonAnim(*badge->gameObject());
+  float low = 10, high = 0;
+  for (int i = 0; i < 40; ++i) {  // 1.32 s: two half-swings
+    Frame(0.033);
+    low = std::min(low, rect->LocalScale().x);
+    high = std::max(high, rect->LocalScale().x);
+  }
+  EXPECT_NEAR(low, 1.98f, 0.002f);
+  EXPECT_NEAR(high, 2.02f, 0.002f);
+  anim->SetEnabled(false);
+  EXPECT_FLOAT_EQ(rect->LocalScale().x, 2.0f);
+}
+
 TEST_F(GamesUiTest, TestButtonIsSwitchedOffWhenCreated) {
   ui::Button* button = ui::CreateButton("Test", canvas->gameObject(), "Test");
   auto* image = button->GetComponent<ui::Image>();
