@@ -1,5 +1,6 @@
 #include "app/games/game_data.h"
 
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -221,7 +222,8 @@ std::string GAMEDATA::RewardsToString(const BrusherProfile::Rewards& rewards) {
 std::string GAMEDATA::ProfileToStringDataConverter(const BrusherProfile& p) const {
   const CultureInfo& culture = CultureInfo::CurrentCulture();
   auto i = [&](int v) { return culture.FormatInt(v); };
-  auto f = [&](float v) { return culture.FormatFloat(v, 7); };
+  // A time that is no finite number would make the whole record unreadable: it is written 0.
+  auto f = [&](float v) { return std::isfinite(v) ? culture.FormatFloat(v, 7) : std::string("0"); };
   auto d = [&](const DateTime& v) { return v.ToString("G", culture); };
   std::vector<std::string> serials;
   serials.reserve(p.DeviceIDs.size());

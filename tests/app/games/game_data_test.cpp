@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <random>
 
 #include "platform/engine/player_prefs.h"
 #include "profiles_fixture.h"
@@ -193,6 +195,15 @@ TEST_F(GameDataTest, AFullProfileRoundTripsInTheCultureThatWroteIt) {
     store->SAVE();
     EXPECT_EQ(Stored(), text);  // read and written again: the same text
   }
+}
+
+TEST_F(GameDataTest, ATimeThatIsNoNumberIsWrittenAsZero) {
+  BrusherProfile p = Full("Mia");
+  p.TotalGameTime = std::numeric_limits<float>::infinity();
+  p.ValidUpTime = std::numeric_limits<float>::quiet_NaN();
+  const auto fields = platform::text::Split(store->ProfileToStringDataConverter(p), '&');
+  EXPECT_EQ(fields[26], "0");
+  EXPECT_EQ(fields[12], "0");
 }
 
 TEST_F(GameDataTest, CalendarAndRewardFieldsAreOneCharacterPerEntry) {
@@ -459,6 +470,53 @@ TEST_F(GameDataTest, SeparatorsInNamesAndSerialsRoundTrip) {
 
   // A backslash of an older record that starts no escape stays as it was.
   EXPECT_EQ(GAMEDATA::UnescapeField("a\\qb\\"), "a\\qb\\");
+}
+
+// Damaged stored texts (bytes changed, cut, separators added or removed): the reader gives six
+// profiles, and what the store writes then reads back without a fault and is written the same.
+TEST_F(GameDataTest, DamagedTextsNeverBreakTheStore) {
+  for (const std::string culture : {"", "de-DE"}) {
+    ASSERT_TRUE(CultureInfo::SetCurrentCulture(culture));
+    BrusherProfile odd = Full("A&\\B");
+    odd.DeviceIDs = {"OV%1", ""};
+    const std::string good = Join({Rec("Mia"), store->ProfileToStringDataConverter(odd), Rec("Ben"),
+                                   kEmptyRecord, kEmptyRecord, kEmptyRecord},
+                                  "^");
+    std::mt19937 random(7);
+    const std::string alphabet = "&^%\\0123456789.,:/ -TRUEFALSEtrue\xff";
+    for (int round = 0; round < 400; ++round) {
+      std::string text = good;
+      const int edits = 1 + static_cast<int>(random() % 4);
+      for (int e = 0; e < edits && !text.empty(); ++e) {
+        const std::size_t at = random() % text.size();
+        switch (random() % 3) {
+          case 0:
+            text[at] = alphabet[random() % alphabet.size()];
+            break;
+          case 1:
+            text.erase(at, 1 + random() % 12);
+            break;
+          default:
+            text.insert(at, 1, alphabet[random() % alphabet.size()]);
+        }
+      }
+      PlayerPrefs::DeleteAll();
+      PlayerPrefs::SetString("GameData", text);
+      store->LOAD();
+      ASSERT_EQ(store->PROFILE.size(), 6u) << text;
+      store->SaveData();
+      const std::string written = Stored();
+      const auto records = Records(written);
+      ASSERT_EQ(records.size(), 6u) << text;
+      for (const auto& r : records) ASSERT_EQ(r.size(), 31u) << text;
+      PlayerPrefs::DeleteKey(GAMEDATA::BackupKey);
+      errors.clear();
+      store->LOAD();
+      ASSERT_TRUE(errors.empty()) << text;
+      store->SaveData();
+      ASSERT_EQ(Stored(), written) << text;
+    }
+  }
 }
 
 TEST_F(GameDataTest, StoreCreationAndActiveProfile) {
