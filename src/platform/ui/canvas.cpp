@@ -79,10 +79,7 @@ bool Usable(const engine::Component* component) {
 
 // ---- Canvas ---------------------------------------------------------------------------
 
-void Canvas::Awake() {
-  // Every canvas brings the UI layer's per-frame step into the engine.
-  UISystem::Ensure();
-}
+Canvas::Canvas() { UISystem::EnsureIfPossible(); }
 
 bool Canvas::IsRootCanvas() const { return !detail::HasCanvasAbove(gameObject()); }
 

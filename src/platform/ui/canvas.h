@@ -56,8 +56,8 @@ class Canvas : public engine::Behaviour, public Cloneable {
   // The sorting-root canvas an object draws in (nullptr outside any canvas).
   static Canvas* SortingCanvasOf(const engine::GameObject* object);
 
- protected:
-  void Awake() override;
+  // Every canvas brings the UI layer's per-frame step (ui_system.h) into the engine.
+  Canvas();
 };
 
 // Sets the scale factor of the canvas on its object.

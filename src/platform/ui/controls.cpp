@@ -477,6 +477,12 @@ void Dropdown::Show() {
       }
     });
   }
+  // Open upward when the list would leave the screen at the bottom.
+  if (lrt->WorldRect().yMin() < 0 && RectTransform::Of(gameObject())) {
+    lrt->anchorMin = {0, 1};
+    lrt->anchorMax = {1, 1};
+    lrt->pivot = {0.5f, 0};
+  }
   list_ = list;
 }
 

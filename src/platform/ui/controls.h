@@ -230,9 +230,10 @@ class InputField : public Selectable, public IPointerClickHandler, public ITextI
 using RichInputField = InputField;
 
 // A closed dropdown shows the chosen option in its caption; Show() opens the list child
-// "Dropdown List" (one item per option, named "Item <i>: <text>", each with a Toggle and
-// a label) on its own canvas above everything, with a full-screen "Blocker" canvas under
-// it that closes the list when tapped. Choosing an item sets the value and closes.
+// "Dropdown List" below it (above it when there is no room below): one item per option,
+// named "Item <i>: <text>", each with a Toggle and a label, on its own canvas above
+// everything, with a full-screen "Blocker" canvas under it that closes the list when
+// tapped. Choosing an item sets the value and closes.
 class Dropdown : public Selectable, public IPointerClickHandler {
  public:
   engine::Component* CloneInto(engine::GameObject* target) const override;

@@ -10,6 +10,7 @@
 #include "platform/ui/transform.h"
 #include "platform/ui/ui_internal.h"
 #include "platform/ui/ui_system.h"
+#include "platform/ui/world2d.h"
 
 namespace platform::ui {
 
@@ -74,12 +75,21 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screen) {
     Canvas* canvas = *it;
     GraphicRaycaster* raycaster = RaycasterFor(canvas);
     if (!raycaster || !detail::Usable(raycaster)) continue;
+    // A world-space canvas is seen through the main camera: the touch is taken to the
+    // canvas's plane first.
+    Vector2 point = screen;
+    if (canvas->RootCanvas()->renderMode == RenderMode::WorldSpace) {
+      Camera* cam = Camera::Main();
+      if (!cam) continue;
+      float depth = Transform::Of(canvas->gameObject())->Position().z - cam->Position().z;
+      point = cam->ScreenToWorldPoint({screen.x, screen.y, depth});
+    }
     auto graphics = canvas->GraphicsInDrawOrder();
     for (auto g = graphics.rbegin(); g != graphics.rend(); ++g) {
       Graphic* graphic = *g;
       if (!graphic->IsRaycastable()) continue;
       if (raycaster->ignoreReversedGraphics && Mirrored(graphic)) continue;
-      if (!graphic->HitTest(screen)) continue;
+      if (!graphic->HitTest(point)) continue;
       out.push_back({graphic->gameObject(), graphic, canvas, canvas->EffectiveSortingOrder()});
     }
   }

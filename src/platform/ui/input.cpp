@@ -184,6 +184,17 @@ void Input::ResetToDefaults() {
 
 void InputInjector::TouchDown(int finger, Vector2 position) { Queue(finger, {StepKind::Down, position}); }
 void InputInjector::TouchMove(int finger, Vector2 position) { Queue(finger, {StepKind::Move, position}); }
+void InputInjector::PointerMove(int finger, Vector2 position) {
+  UISystem::EnsureIfPossible();
+  auto& s = State();
+  std::lock_guard g(s.m);
+  auto& q = s.queued[finger];
+  if (!q.empty() && q.back().kind == StepKind::Move)
+    q.back().position = position;
+  else
+    q.push_back({StepKind::Move, position});
+}
+
 void InputInjector::TouchUp(int finger, Vector2 position) { Queue(finger, {StepKind::Up, position}); }
 void InputInjector::TouchUp(int finger) { Queue(finger, {StepKind::Up, {}, false}); }
 void InputInjector::TouchCancel(int finger) { Queue(finger, {StepKind::Cancel, {}, false}); }

@@ -65,6 +65,10 @@ class InputInjector {
  public:
   static void TouchDown(int finger, Vector2 position);
   static void TouchMove(int finger, Vector2 position);
+  // For hosts with a live pointer (a mouse sends many moves per frame): like TouchMove, but
+  // merged into a move of this finger that no frame has taken yet, so the finger is where
+  // the pointer is now instead of lagging one queued step per frame.
+  static void PointerMove(int finger, Vector2 position);
   static void TouchUp(int finger, Vector2 position);
   static void TouchUp(int finger);  // where it is
   static void TouchCancel(int finger);

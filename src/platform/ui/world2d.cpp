@@ -59,7 +59,7 @@ std::string CheckedLayer(std::string_view name) {
 
 // ---- Camera ---------------------------------------------------------------------------
 
-void Camera::Awake() { UISystem::Ensure(); }
+Camera::Camera() { UISystem::EnsureIfPossible(); }
 
 Camera* Camera::Main() {
   engine::Engine* e = engine::Engine::Current();

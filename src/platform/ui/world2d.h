@@ -59,8 +59,8 @@ class Camera : public engine::Behaviour, public Cloneable {
   // Height of the view in world units at a distance in front of the camera.
   float ViewHeightAtDistance(float distance) const;
 
- protected:
-  void Awake() override;
+  // A camera brings the UI layer's per-frame step (touches) into the engine.
+  Camera();
 };
 
 // A sprite in the world: its size in world units is the sprite's pixel size over its

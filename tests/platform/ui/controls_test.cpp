@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "platform/ui/world2d.h"
 #include "ui_fixture.h"
 
 namespace ui_test {
@@ -427,6 +428,57 @@ TEST_F(UITest, ScrollViewDragsClampsAndReportsNormalisedPosition) {
   scroll->SetVerticalNormalizedPosition(0.5f);
   EXPECT_NEAR(scroll->VerticalNormalizedPosition(), 0.5f, 1e-4);
   EXPECT_NEAR(scroll->Content()->anchoredPosition.y, 600, 1e-3);
+}
+
+}  // namespace
+}  // namespace ui_test
+
+namespace ui_test {
+namespace {
+
+TEST_F(UITest, WorldSpaceCanvasesTakeTouchesThroughTheMainCamera) {
+  GameObject* cam_obj = GameObject::Create("Main Camera");
+  cam_obj->SetTag("MainCamera");
+  auto* cam = cam_obj->AddComponent<Camera>();
+  cam->orthographicSize = 9.6f;  // 1 world unit = 100 pixels on a 1920-pixel-high screen
+  Transform::Of(cam_obj)->SetPosition({0, 0, -10});
+  Canvas* world = CreateCanvas("World");
+  world->renderMode = RenderMode::WorldSpace;
+  auto* wrt = RectTransform::Of(world);
+  wrt->sizeDelta = {400, 400};
+  wrt->SetLocalScale({0.01f, 0.01f, 1});  // 4 x 4 world units
+  wrt->SetPosition({2, 0, 0});
+  Button* b = CreateButton("Sign", world->gameObject(), "Sign", {200, 200});
+  int clicks = 0;
+  b->onClick.AddListener([&] { ++clicks; });
+  // The sign's centre (2, 0) is 200 pixels right of the screen's centre.
+  InputInjector::Tap({740, 960});
+  Settle();
+  EXPECT_EQ(clicks, 1);
+  InputInjector::Tap({540, 960});
+  Settle();
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UITest, LivePointerMovesMergeAndDropdownsOpenUpwardAtTheBottom) {
+  InputInjector::TouchDown(0, {0, 0});
+  InputInjector::PointerMove(0, {10, 0});
+  InputInjector::PointerMove(0, {20, 0});
+  InputInjector::PointerMove(0, {30, 5});
+  Frame();
+  Frame();
+  ASSERT_EQ(Input::TouchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).position, Vector2(30, 5));
+  EXPECT_EQ(Input::GetTouch(0).deltaPosition, Vector2(30, 5));
+  InputInjector::TouchUp(0);
+  Settle();
+
+  Canvas* canvas = CreateCanvas("Canvas");
+  Dropdown* dd = CreateDropdown("Low", canvas->gameObject(), {"a", "b", "c"}, {400, 80});
+  RectTransform::Of(dd)->anchoredPosition = {0, -900};  // 20 pixels above the bottom edge
+  dd->Show();
+  ASSERT_TRUE(dd->IsExpanded());
+  EXPECT_EQ(RectTransform::Of(dd->List())->WorldRect(), Rect(340, 100, 400, 240));
 }
 
 }  // namespace
