@@ -295,6 +295,25 @@ TEST_F(GameDataTest, AWeeklyScoreOfAnEarlierWeekReadsAsZero) {
   }
 }
 
+TEST_F(GameDataTest, TheWeekStartsOnTheLocalSunday) {
+  // 20:00 UTC on Saturday 3 January is 06:00 on Sunday 4 January ten hours east.
+  platform::ui::TimeZone::SetLocal(platform::ui::TimeZone::FromRules("East", 600));
+  SetToday(2026, 1, 3, 20);
+  BrusherProfile p = Full("Ada");
+  p.WeeklyScore = 80;
+  p.lastBrushDay = Local(2026, 1, 3, 22);  // local Saturday evening: last week
+  BrusherProfile q = Full("Ben");
+  q.WeeklyScore = 90;
+  q.lastBrushDay = Local(2026, 1, 4, 5);  // local Sunday morning: this week
+  PlayerPrefs::SetString("GameData",
+                         Join({store->ProfileToStringDataConverter(p), store->ProfileToStringDataConverter(q),
+                               kEmptyRecord, kEmptyRecord, kEmptyRecord, kEmptyRecord},
+                              "^"));
+  store->LOAD();
+  EXPECT_EQ(store->PROFILE[0].WeeklyScore, 0);
+  EXPECT_EQ(store->PROFILE[1].WeeklyScore, 90);
+}
+
 TEST_F(GameDataTest, DeletingASlotAndSavingMovesTheLaterProfilesUp) {
   store->LOAD();
   for (int i = 0; i < 3; ++i)
