@@ -31,12 +31,12 @@ void RegisterSprite(const std::string& name, Vector2 size, float border = 0) {
 
 void RegisterArt() {
   RegisterSprite("roundedSquare_50r", {128, 128}, 50);
-  RegisterSprite("BundlePage_PlayButton", {180, 90}, 40);
-  RegisterSprite("BundlePage_GetButton", {180, 90}, 40);
+  RegisterSprite("BundlePage_PlayButton", {180, 80}, 36);
+  RegisterSprite("BundlePage_GetButton", {180, 80}, 36);
   for (const char* name : kEditionNames) {
-    RegisterSprite(std::string("BundlePage_Header_") + name, {1000, 300});
-    RegisterSprite(std::string("AppIcon_") + name, {200, 200});
-    RegisterSprite(std::string("AppIcon_") + name + "_Unavailable", {200, 200});
+    RegisterSprite(std::string("BundlePage_Header_") + name, {1000, 220});
+    RegisterSprite(std::string("AppIcon_") + name, {160, 160});
+    RegisterSprite(std::string("AppIcon_") + name + "_Unavailable", {160, 160});
   }
 }
 
@@ -49,7 +49,7 @@ void Pin(RectTransform* r, Vector2 anchor, Vector2 pivot, Vector2 position) {
 
 GameObject* BuildTile(GameObject* parent) {
   platform::ui::Image* background =
-      platform::ui::CreateImage("AppLink", parent, {980, 260}, "roundedSquare_50r");
+      platform::ui::CreateImage("AppLink", parent, {980, 200}, "roundedSquare_50r");
   background->type = platform::ui::Image::Type::Sliced;
   GameObject* tile = background->gameObject();
   Pin(RectTransform::Of(tile), {0.5f, 1}, {0.5f, 1}, {0, 0});
@@ -57,30 +57,30 @@ GameObject* BuildTile(GameObject* parent) {
   link->playButtonImage = "BundlePage_PlayButton";
   link->getButtonImage = "BundlePage_GetButton";
 
-  platform::ui::Image* icon = platform::ui::CreateImage("Icon", tile, {200, 200});
+  platform::ui::Image* icon = platform::ui::CreateImage("Icon", tile, {160, 160});
   Pin(icon->GetRectTransform(), {0, 0.5f}, {0, 0.5f}, {30, 0});
   icon->preserveAspect = true;
   link->appIcon = icon;
 
-  platform::ui::TextLabel* title = platform::ui::CreateText("Title", tile, "", {530, 60}, 40);
-  Pin(RectTransform::Of(title), {0, 1}, {0, 1}, {250, -30});
+  platform::ui::TextLabel* title = platform::ui::CreateText("Title", tile, "", {530, 50}, 36);
+  Pin(RectTransform::Of(title), {0, 1}, {0, 1}, {220, -20});
   title->fontStyle = platform::ui::FontStyle::Bold;
   title->color = kInk;
   link->appTitleRich = title;
 
-  platform::ui::TextLabel* description = platform::ui::CreateText("Description", tile, "", {530, 140}, 26);
-  Pin(RectTransform::Of(description), {0, 1}, {0, 1}, {250, -100});
+  platform::ui::TextLabel* description = platform::ui::CreateText("Description", tile, "", {530, 110}, 24);
+  Pin(RectTransform::Of(description), {0, 1}, {0, 1}, {220, -76});
   description->color = kInk;
   link->appDescriptionRich = description;
 
   platform::ui::TextLabel* ribbon = platform::ui::CreateText("Ribbon", tile, "", {180, 30}, 20);
-  Pin(RectTransform::Of(ribbon), {1, 1}, {1, 1}, {-30, -20});
+  Pin(RectTransform::Of(ribbon), {1, 1}, {1, 1}, {-30, -14});
   ribbon->alignment = TextAlignment::Right;
   ribbon->color = kInk;
   link->externalAppLabel = ribbon;
 
-  platform::ui::Button* button = platform::ui::CreateButton("Button", tile, "", {180, 90});
-  Pin(RectTransform::Of(button->gameObject()), {1, 0.5f}, {1, 0.5f}, {-30, -20});
+  platform::ui::Button* button = platform::ui::CreateButton("Button", tile, "", {180, 80});
+  Pin(RectTransform::Of(button->gameObject()), {1, 0.5f}, {1, 0.5f}, {-30, -16});
   if (auto* image = dynamic_cast<platform::ui::Image*>(button->TargetGraphic()))
     image->type = platform::ui::Image::Type::Sliced;
   link->appButton = button;
@@ -160,10 +160,10 @@ GameObject* BuildPage(GameObject* parent) {
   GameObject* header = platform::ui::CreateUIObject("Header", root);
   RectTransform* h = RectTransform::Of(header);
   Pin(h, {0.5f, 1}, {0.5f, 1}, {0, 0});
-  h->sizeDelta = {1080, 420};
+  h->sizeDelta = {1080, 320};
   page->headerArea = h;
 
-  platform::ui::Image* headerImage = platform::ui::CreateImage("HeaderImage", header, {1000, 300});
+  platform::ui::Image* headerImage = platform::ui::CreateImage("HeaderImage", header, {1000, 220});
   Pin(headerImage->GetRectTransform(), {0.5f, 1}, {0.5f, 1}, {0, -20});
   page->headerImage = headerImage;
 
@@ -184,8 +184,8 @@ GameObject* BuildPage(GameObject* parent) {
     if (StoreManager* m = ref.Get()) m->Login();
   });
 
-  platform::ui::ScrollRect* scroll = platform::ui::CreateScrollView("ScrollArea", root, {1080, 1400}, 100);
-  Pin(RectTransform::Of(scroll->gameObject()), {0.5f, 1}, {0.5f, 1}, {0, -470});
+  platform::ui::ScrollRect* scroll = platform::ui::CreateScrollView("ScrollArea", root, {1080, 1500}, 100);
+  Pin(RectTransform::Of(scroll->gameObject()), {0.5f, 1}, {0.5f, 1}, {0, -370});
   if (auto* image = scroll->GetComponent<platform::ui::Image>()) image->color = kPageColour;
   page->scrollArea = scroll;
 

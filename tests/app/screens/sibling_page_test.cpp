@@ -71,7 +71,7 @@ TEST_F(SiblingPageTest, SevenAppsGiveSixTilesSpacedApartBelowTheHeader) {
                                             AppType::CAROUSEL, AppType::ONDAVIAPP, AppType::GROWNUPAPP));
   const auto tiles = page->Tiles();
   ASSERT_EQ(tiles.size(), 6u);
-  const float H = 260, S = H + 50;
+  const float H = 200, S = H + 50;
   const char* names[] = {"App Link LANTERN",  "App Link HARBOR",    "App Link MOSAIC",
                          "App Link CAROUSEL", "App Link ONDAVIAPP", "App Link GROWNUPAPP"};
   for (int k = 1; k <= 6; ++k) {
@@ -96,7 +96,7 @@ TEST_F(SiblingPageTest, SevenAppsGiveSixTilesSpacedApartBelowTheHeader) {
   EXPECT_TRUE(page->headerImage->preserveAspect);
   // Portrait: header and list as wide as the clamped canvas, the list below the header.
   EXPECT_EQ(page->headerArea->Size().x, 1080);
-  EXPECT_EQ(RectTransform::Of(page->scrollArea->gameObject())->Size(), (Vector2{1080, 1920 - (420 + 100)}));
+  EXPECT_EQ(RectTransform::Of(page->scrollArea->gameObject())->Size(), (Vector2{1080, 1920 - (320 + 100)}));
 }
 
 TEST_F(SiblingPageTest, TheRunningEditionIsNeverATile) {
@@ -120,7 +120,7 @@ TEST_F(SiblingPageTest, NarrowScreensPutTheRunningLabelTopRightAndLandscapeSplit
   EXPECT_EQ(play->anchorMin, (Vector2{1, 1}));
   EXPECT_EQ(play->pivot, (Vector2{1, 1}));
   EXPECT_EQ(play->anchoredPosition, (Vector2{-20, -20}));
-  EXPECT_EQ(RectTransform::Of(page->Tiles()[0]->gameObject())->sizeDelta, (Vector2{800, 260}));
+  EXPECT_EQ(RectTransform::Of(page->Tiles()[0]->gameObject())->sizeDelta, (Vector2{800, 200}));
   DestroyImmediate(page->gameObject());
 
   shell->app = AppType::CAROUSEL;
@@ -136,7 +136,7 @@ TEST_F(SiblingPageTest, NarrowScreensPutTheRunningLabelTopRightAndLandscapeSplit
   EXPECT_EQ(RectTransform::Of(page->headerImage->gameObject())->pivot, (Vector2{0.5f, 0}));
   EXPECT_EQ(RectTransform::Of(page->headerArea->gameObject()->FindChild("Play"))->pivot, (Vector2{0.5f, 1}));
   // Landscape tiles keep the template's size.
-  EXPECT_EQ(RectTransform::Of(page->Tiles()[0]->gameObject())->sizeDelta, (Vector2{980, 260}));
+  EXPECT_EQ(RectTransform::Of(page->Tiles()[0]->gameObject())->sizeDelta, (Vector2{980, 200}));
 }
 
 TEST_F(SiblingPageTest, AnInstalledAppShowsPlayAndStartsWithoutAGate) {
