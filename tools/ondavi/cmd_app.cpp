@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/games/shell_bridge.h"
+#include "app/screens/screens_services.h"
 #include "app/shell/app_start_hook.h"
 #include "app/shell/boot_scenes.h"
 #include "device/core/ov_local_store.h"
@@ -103,6 +104,7 @@ class AppRun {
     world_->central->AddPeripheral(brush_);
     Ondavi::InstallDeviceLayer();
     app::InstallGamesIntoShell();
+    app::InstallScreenServices();
     app::LoginGateStandIn::startsDeviceLayer = true;
 
     std::printf("ondavi app: %s (\"%s\"), screen %dx%d, data %s\n", o_.edition.c_str(),

@@ -48,7 +48,8 @@ void LocalNotificationController::Start() {
   if (instance) return;  // another controller is registered already
   instance = this;
   playerBrushTimes = {0, 0, 0, 0};
-  LocalNotifications::RegisterChannel(MainChannel());
+  if (LocalNotifications::RegisterChannel(MainChannel()))
+    logger.Info("Registered the notification channel {0}.", ChannelId);
 }
 
 LocalNotificationController::~LocalNotificationController() {

@@ -204,10 +204,12 @@ TEST_F(NotificationsTest, WithoutAControllerAGameSchedulesNothingAndWarns) {
 TEST_F(NotificationsTest, EachScheduledReminderIsLogged) {
   testing_support::LogRecorder log("App.LocalNotificationController");
   auto* c = Boot();
+  EXPECT_EQ(log.Count("Registered the notification channel mainChannel."), 1);
   Script(c, {1, 1});
   LocalNotificationController::SetPostGameNotifications("Mia", Times());
-  const auto events = log.Events();
-  ASSERT_EQ(events.size(), 3u);
+  auto events = log.Events();
+  ASSERT_EQ(events.size(), 4u);
+  events.erase(events.begin());
   EXPECT_THAT(events[0].message, testing::HasSubstr("in 23 h: _Notifications_ReturnMessage_WashHands"));
   EXPECT_THAT(events[2].message, testing::HasSubstr("in 144 h:"));
 }
