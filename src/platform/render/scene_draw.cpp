@@ -154,11 +154,31 @@ class SceneDrawer {
   }
 
   void DrawGraphic(ui::Graphic& g) {
+    // Scroll views show their content only inside the viewport (a paged list inside its
+    // own rect), as a mask on the viewport does in the phone engine.
+    int clips = 0;
+    for (engine::GameObject* a = g.gameObject()->Parent(); a; a = a->Parent()) {
+      ui::RectTransform* view = nullptr;
+      if (auto* sr = a->GetComponent<ui::ScrollRect>(); sr && sr->Enabled()) view = sr->Viewport();
+      if (auto* snap = a->GetComponent<ui::HorizontalScrollSnap>(); snap && snap->Enabled())
+        view = ui::RectTransform::Of(a);
+      if (!view || view->gameObject() == g.gameObject() || !IsAncestor(view->gameObject(), g.gameObject()))
+        continue;
+      p_.PushClip(ToFrame(*view), FromRect(view->GetRect()));
+      ++clips;
+    }
     if (auto* img = dynamic_cast<ui::Image*>(&g)) {
       DrawUiImage(*img);
     } else if (auto* label = dynamic_cast<ui::TextLabel*>(&g)) {
       DrawLabel(*label);
     }
+    while (clips-- > 0) p_.PopClip();
+  }
+
+  static bool IsAncestor(const engine::GameObject* a, const engine::GameObject* g) {
+    for (const engine::GameObject* p = g->Parent(); p; p = p->Parent())
+      if (p == a) return true;
+    return false;
   }
 
   void DrawUiImage(ui::Image& img) {
@@ -233,7 +253,7 @@ class SceneDrawer {
     spec.auto_size = label.enableAutoSizing;
     spec.min_size = label.fontSizeMin;
     spec.max_size = label.fontSizeMax;
-    spec.overflow = false;
+    spec.overflow = label.allowOverflow;
     ui::Rect r = rt->GetRect();
     RectF inner{r.x + label.marginLeft, r.y + label.marginBottom,
                 r.width - label.marginLeft - label.marginRight, r.height - label.marginTop - label.marginBottom};

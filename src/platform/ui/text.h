@@ -101,6 +101,8 @@ class TextLabel : public Graphic {
   float marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;
   bool enableWordWrapping = true;
   bool richText = true;
+  // Text that does not fit may be drawn outside the rect (else the renderer clips it).
+  bool allowOverflow = false;
 
   // The runs of the whole text (before line breaking).
   std::vector<TextRun> Runs() const;

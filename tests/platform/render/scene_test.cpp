@@ -122,6 +122,10 @@ TEST_F(Scene, LabelInkStaysInItsRect) {
   EXPECT_FALSE(Ink(282, 300, 360, 500));  // right of it
   EXPECT_FALSE(Ink(80, 300, 280, 368));   // below: lines that do not fit are cut
   EXPECT_FALSE(Ink(80, 432, 280, 500));   // above
+  // A label that allows overflow shows the rest below its rect.
+  label->allowOverflow = true;
+  Frame();
+  EXPECT_TRUE(Ink(80, 300, 280, 368));
 }
 
 TEST_F(Scene, RadialFillAtAQuarterColoursOneQuadrant) {
@@ -190,6 +194,19 @@ TEST_F(Scene, CanvasesDrawBySortingOrderAndChildrenBySiblingOrder) {
   RectTransform::Of(first)->SetAsFirstSibling();
   Frame();
   EXPECT_TRUE(Near(At(100, 240), Color::red()));
+}
+
+TEST_F(Scene, ScrollViewContentShowsOnlyInsideTheViewport) {
+  ui::Canvas* canvas = Canvas();
+  ui::ScrollRect* scroll = ui::CreateScrollView("List", canvas->gameObject(), {200, 200}, 600);
+  Place(scroll, 180, 320, 200, 200);
+  scroll->GetComponent<ui::Image>()->color = Color::blue();
+  ui::Image* row = ui::CreateImage("Rows", scroll->Content()->gameObject(), {180, 560});
+  row->color = Color::red();
+  Frame();
+  EXPECT_TRUE(Near(At(180, 320), Color::red())) << Show(At(180, 320));
+  EXPECT_TRUE(Near(At(180, 200), kBackground)) << Show(At(180, 200));  // below the viewport
+  EXPECT_TRUE(Near(At(180, 440), kBackground)) << Show(At(180, 440));  // above it
 }
 
 void PaintHalves(SDL_Surface* s) {
