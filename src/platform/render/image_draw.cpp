@@ -22,11 +22,32 @@ Vec2 RayExit(Vec2 c, float deg) {
   return {std::clamp(c.x + t * dx, 0.0f, 1.0f), std::clamp(c.y + t * dy, 0.0f, 1.0f)};
 }
 
+// The colour at a local point: the image's colour, times its gradient there.
+Rgba ColorAt(const ImageSpec& s, RectF whole, Vec2 at) {
+  if (!s.gradient || whole.Empty()) return s.color;
+  float u = std::clamp((at.x - whole.x) / whole.w, 0.0f, 1.0f), v = std::clamp((at.y - whole.y) / whole.h, 0.0f, 1.0f);
+  auto mix = [](Rgba a, Rgba b, float t) {
+    return Rgba{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+  };
+  return s.color * mix(mix(s.bottom_left, s.bottom_right, u), mix(s.top_left, s.top_right, u), v);
+}
+
+// One textured part of the image; with a gradient its corners take their own colours.
+void Part(Painter& p, const Affine& m, RectF local, RectF uv, const ImageSpec& s, RectF whole) {
+  if (!s.gradient) {
+    p.Quad(s.texture, m, local, uv, s.color);
+    return;
+  }
+  Rgba c[4] = {ColorAt(s, whole, {local.x, local.y}), ColorAt(s, whole, {local.xMax(), local.y}),
+               ColorAt(s, whole, {local.xMax(), local.yMax()}), ColorAt(s, whole, {local.x, local.yMax()})};
+  p.GradientQuad(s.texture, m, local, uv, c);
+}
+
 void SimpleTriangles(Painter& p, const Affine& m, RectF rect, const ImageSpec& s, RectF part_uv) {
   // part_uv: the unit-square part of the rect to draw (y-up).
   RectF local{rect.x + part_uv.x * rect.w, rect.y + part_uv.y * rect.h, part_uv.w * rect.w, part_uv.h * rect.h};
   RectF uv{part_uv.x, 1 - part_uv.yMax(), part_uv.w, part_uv.h};
-  p.Quad(s.texture, m, local, uv, s.color);
+  Part(p, m, local, uv, s, rect);
 }
 
 void DrawSliced(Painter& p, const Affine& m, RectF rect, const ImageSpec& s) {
@@ -54,7 +75,7 @@ void DrawSliced(Painter& p, const Affine& m, RectF rect, const ImageSpec& s) {
       RectF local{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
       if (local.Empty()) continue;
       RectF uv{us[i], vs[j + 1], us[i + 1] - us[i], vs[j] - vs[j + 1]};
-      p.Quad(s.texture, m, local, uv, s.color);
+      Part(p, m, local, uv, s, rect);
     }
 }
 
@@ -134,16 +155,19 @@ void DrawImage(Painter& p, const Affine& m, RectF rect, const ImageSpec& s) {
     }
     std::vector<Vec2> poly = RadialFillPolygon(s.fill, s.fill_origin, amount, s.clockwise);
     if (poly.size() < 3) return;
-    std::vector<Painter::Vertex> v;
+    std::vector<Painter::ColoredVertex> v;
     v.reserve(poly.size());
-    for (const Vec2& q : poly) v.push_back({{rect.x + q.x * rect.w, rect.y + q.y * rect.h}, {q.x, 1 - q.y}});
+    for (const Vec2& q : poly) {
+      Vec2 at{rect.x + q.x * rect.w, rect.y + q.y * rect.h};
+      v.push_back({at, {q.x, 1 - q.y}, ColorAt(s, rect, at)});
+    }
     std::vector<int> idx;
     for (int i = 1; i + 1 < static_cast<int>(v.size()); ++i) {
       idx.push_back(0);
       idx.push_back(i);
       idx.push_back(i + 1);
     }
-    p.Triangles(s.texture, m, v, idx, s.color);
+    p.ColoredTriangles(s.texture, m, v, idx);
     return;
   }
   RectF r = rect;

@@ -35,6 +35,9 @@ struct ImageSpec {
   bool clockwise = true;
   bool preserve_aspect = false;
   Rgba color;
+  // A four-corner gradient over the image's rect, multiplied with the colour.
+  bool gradient = false;
+  Rgba bottom_left, bottom_right, top_left, top_right;
 };
 
 void DrawImage(Painter& painter, const Affine& m, RectF rect, const ImageSpec& spec);

@@ -172,12 +172,20 @@ void Painter::Clear(Rgba color) {
 void Painter::Triangles(SDL_Texture* tex, const Affine& m, const std::vector<Vertex>& v,
                         const std::vector<int>& idx, Rgba color) {
   if (v.empty() || idx.empty() || color.a <= 0) return;
-  SDL_Color c = ToSdl(color);
+  std::vector<ColoredVertex> cv;
+  cv.reserve(v.size());
+  for (const Vertex& p : v) cv.push_back({p.pos, p.uv, color});
+  ColoredTriangles(tex, m, cv, idx);
+}
+
+void Painter::ColoredTriangles(SDL_Texture* tex, const Affine& m, const std::vector<ColoredVertex>& v,
+                               const std::vector<int>& idx) {
+  if (v.empty() || idx.empty()) return;
   std::vector<SDL_Vertex> out;
-  out.reserve(v.size());
-  for (const Vertex& p : v) {
+  out.reserve(v.size() + 1);
+  for (const ColoredVertex& p : v) {
     Vec2 q = m.Apply(p.pos);
-    out.push_back(SDL_Vertex{{q.x, q.y}, c, {p.uv.x, p.uv.y}});
+    out.push_back(SDL_Vertex{{q.x, q.y}, ToSdl(p.color), {p.uv.x, p.uv.y}});
   }
   if (tex) {
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
@@ -186,18 +194,22 @@ void Painter::Triangles(SDL_Texture* tex, const Affine& m, const std::vector<Ver
   }
   if (out.size() == 4 && idx.size() == 6) {
     // SDL takes two triangles that form an axis-aligned rectangle for a plain copy and then
-    // loses a quarter turn of the texture: a centre vertex keeps it on the triangle path.
-    SDL_Vertex mid = out[0];
-    for (int k = 0; k < 2; ++k) {
-      float* pos = k == 0 ? &mid.position.x : &mid.position.y;
-      float* uv = k == 0 ? &mid.tex_coord.x : &mid.tex_coord.y;
-      *pos = 0;
-      *uv = 0;
-      for (const SDL_Vertex& q : out) {
-        *pos += (k == 0 ? q.position.x : q.position.y) / 4;
-        *uv += (k == 0 ? q.tex_coord.x : q.tex_coord.y) / 4;
-      }
+    // loses a quarter turn of the texture and the corner colours: a centre vertex keeps it
+    // on the triangle path.
+    SDL_Vertex mid{};
+    float r = 0, g = 0, b = 0, a = 0;
+    for (const SDL_Vertex& q : out) {
+      mid.position.x += q.position.x / 4;
+      mid.position.y += q.position.y / 4;
+      mid.tex_coord.x += q.tex_coord.x / 4;
+      mid.tex_coord.y += q.tex_coord.y / 4;
+      r += q.color.r / 4.0f;
+      g += q.color.g / 4.0f;
+      b += q.color.b / 4.0f;
+      a += q.color.a / 4.0f;
     }
+    mid.color = SDL_Color{static_cast<Uint8>(std::lround(r)), static_cast<Uint8>(std::lround(g)),
+                          static_cast<Uint8>(std::lround(b)), static_cast<Uint8>(std::lround(a))};
     out.push_back(mid);
     static const int kFan[12] = {4, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0};
     SDL_RenderGeometry(renderer_, tex, out.data(), 5, kFan, 12);
@@ -205,6 +217,17 @@ void Painter::Triangles(SDL_Texture* tex, const Affine& m, const std::vector<Ver
   }
   SDL_RenderGeometry(renderer_, tex, out.data(), static_cast<int>(out.size()), idx.data(),
                      static_cast<int>(idx.size()));
+}
+
+void Painter::GradientQuad(SDL_Texture* tex, const Affine& m, RectF local, RectF uv, const Rgba corners[4]) {
+  if (local.Empty()) return;
+  float u0 = uv.x, u1 = uv.x + uv.w, vt = uv.y, vb = uv.y + uv.h;
+  ColoredTriangles(tex, m,
+                   {{{local.x, local.y}, {u0, vb}, corners[0]},
+                    {{local.xMax(), local.y}, {u1, vb}, corners[1]},
+                    {{local.xMax(), local.yMax()}, {u1, vt}, corners[2]},
+                    {{local.x, local.yMax()}, {u0, vt}, corners[3]}},
+                   {0, 1, 2, 0, 2, 3});
 }
 
 void Painter::FillRect(const Affine& m, RectF r, Rgba color) {

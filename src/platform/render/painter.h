@@ -43,6 +43,16 @@ class Painter {
   };
   void Triangles(SDL_Texture* tex, const Affine& m, const std::vector<Vertex>& v, const std::vector<int>& idx,
                  Rgba color);
+  // Triangles with a colour per vertex (gradients).
+  struct ColoredVertex {
+    Vec2 pos;
+    Vec2 uv;
+    Rgba color;
+  };
+  void ColoredTriangles(SDL_Texture* tex, const Affine& m, const std::vector<ColoredVertex>& v,
+                        const std::vector<int>& idx);
+  // A quad whose corners have their own colours: bottom-left, bottom-right, top-right, top-left.
+  void GradientQuad(SDL_Texture* tex, const Affine& m, RectF local, RectF uv, const Rgba corners[4]);
   void FillRect(const Affine& m, RectF r, Rgba color);
   // `uv` gives u0 = x, u1 = x + w, v at the rect's top = y, at its bottom = y + h.
   void Quad(SDL_Texture* tex, const Affine& m, RectF local, RectF uv, Rgba color);

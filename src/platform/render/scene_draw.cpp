@@ -197,6 +197,13 @@ class SceneDrawer {
     s.fill_origin = img.fillOrigin;
     s.fill_amount = img.FillAmount();
     s.clockwise = img.fillClockwise;
+    if (auto* grad = img.GetComponent<ui::ColorGradient>(); grad && grad->IsActiveAndEnabled()) {
+      s.gradient = true;
+      s.bottom_left = ToRgba(grad->bottomLeft);
+      s.bottom_right = ToRgba(grad->bottomRight);
+      s.top_left = ToRgba(grad->topLeft);
+      s.top_right = ToRgba(grad->topRight);
+    }
     const ui::SpritePtr& sp = img.GetSprite();
     const SpriteTexture* tex = nullptr;
     if (sp) {

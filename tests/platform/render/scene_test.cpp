@@ -145,6 +145,18 @@ TEST_F(Scene, RadialFillAtAQuarterColoursOneQuadrant) {
   EXPECT_TRUE(Near(At(230, 270), kBackground));     // bottom right
 }
 
+TEST_F(Scene, ColourGradientShadesAnImageFromCornerToCorner) {
+  ui::Canvas* canvas = Canvas();
+  ui::Image* bar = ui::CreateImage("Bar", canvas->gameObject(), {200, 200});
+  Place(bar, 180, 320, 200, 200);
+  bar->gameObject()->AddComponent<ui::ColorGradient>()->SetVertical(Color::red(), Color::blue());
+  Frame();
+  Rgba top = At(180, 415), bottom = At(180, 225), mid = At(180, 320);
+  EXPECT_GT(top.r, 0.85f) << Show(top);
+  EXPECT_GT(bottom.b, 0.85f) << Show(bottom);
+  EXPECT_TRUE(Near(mid, Rgba{0.5f, 0, 0.5f, 1}, 0.1f)) << Show(mid);
+}
+
 TEST_F(Scene, HiddenPanelsDisabledImagesAndInvisibleGroupsDrawNothing) {
   ui::Canvas* canvas = Canvas();
   ui::Image* hidden = ui::CreateImage("Hidden", canvas->gameObject(), {100, 100});
