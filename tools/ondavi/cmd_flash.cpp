@@ -59,7 +59,7 @@ struct FlashOptions {
 };
 
 // A step of the bootloader dialogue and the request that carries it in each protocol
-// (-1: the protocol has no such step).
+// (-1: the protocol has no such step), and which of them are only written (no answer).
 struct Step {
   const char* name;
   int serial;
@@ -67,29 +67,33 @@ struct Step {
   int requestNumbered;
   int after;  // matching requests let through first (the later rows fail, so the bar moves)
   const char* what;
+  bool serialWriteOnly = false;
+  bool opcodeWriteOnly = false;
+  bool requestNumberedWriteOnly = false;
 };
 
 const Step kSteps[] = {
     {"enter", 0x38, 0xF0, 0xFE, 0, "enter bootloader / identify / activate"},
-    {"sync", 0x35, -1, -1, 0, "sync"},
-    {"params", -1, 0xE0, 0xA0, 0, "connection parameters"},
+    {"sync", 0x35, -1, -1, 0, "sync", true},
+    {"params", -1, 0xE0, 0xA0, 0, "connection parameters", false, true, true},
     {"erase", -1, 0xF1, 0xF1, 0, "clear memory / prepare memory"},
-    {"data", 0x37, 0xF2, 0xF2, 1, "send data / chunk / block part"},
+    {"data", 0x37, 0xF2, 0xF2, 1, "send data / chunk / block part", false, false, true},
     {"row", 0x39, 0xF3, 0xF4, 1, "program row / write block / finish block"},
     {"verify", 0x31, -1, -1, 0, "verify checksum"},
-    {"restart", 0x3B, 0xF4, 0xFC, 0, "exit bootloader / reboot / reboot"},
+    {"restart", 0x3B, 0xF4, 0xFC, 0, "exit bootloader / reboot / reboot", true, true, true},
 };
 
 struct FaultName {
   const char* name;
   sim::BootloaderFaultKind kind;
+  bool needsAnswer;  // acts on the answer, so only on requests that get one
 };
 const FaultName kFaults[] = {
-    {"drop", sim::BootloaderFaultKind::DropLink},
-    {"no-confirmation", sim::BootloaderFaultKind::NoConfirmation},
-    {"no-answer", sim::BootloaderFaultKind::NoAnswer},
-    {"corrupt", sim::BootloaderFaultKind::CorruptAnswer},
-    {"error", sim::BootloaderFaultKind::ErrorStatus},
+    {"drop", sim::BootloaderFaultKind::DropLink, false},
+    {"no-confirmation", sim::BootloaderFaultKind::NoConfirmation, false},
+    {"no-answer", sim::BootloaderFaultKind::NoAnswer, true},
+    {"corrupt", sim::BootloaderFaultKind::CorruptAnswer, true},
+    {"error", sim::BootloaderFaultKind::ErrorStatus, false},
 };
 
 std::string Lower(std::string s) {
@@ -108,6 +112,30 @@ int CodeFor(const Step& step, BootloaderProtocol protocol) {
     default:
       return -1;
   }
+}
+
+bool WriteOnly(const Step& step, BootloaderProtocol protocol) {
+  switch (protocol) {
+    case BootloaderProtocol::Serial:
+      return step.serialWriteOnly;
+    case BootloaderProtocol::Opcode:
+      return step.opcodeWriteOnly;
+    case BootloaderProtocol::RequestNumbered:
+      return step.requestNumberedWriteOnly;
+    default:
+      return false;
+  }
+}
+
+// The faults that can act on a step's request: a written-only request has no answer to
+// withhold or damage.
+std::string FaultNamesFor(const Step& step, BootloaderProtocol protocol) {
+  std::string out;
+  for (const auto& f : kFaults) {
+    if (f.needsAnswer && WriteOnly(step, protocol)) continue;
+    out += (out.empty() ? "" : ", ") + std::string(f.name);
+  }
+  return out;
 }
 
 std::string StepNames(BootloaderProtocol protocol = BootloaderProtocol::None) {
@@ -186,13 +214,16 @@ class FlashRoad {
                         Ondavi::EnumName(model_) + " has no step '" + step_->name + "' (it has " +
                         StepNames(protocol_) + ")");
     }
-    bool kindFound = false;
+    const FaultName* fault = nullptr;
     for (const auto& f : kFaults)
-      if (Lower(o_.fault) == f.name) {
-        faultKind_ = f.kind;
-        kindFound = true;
-      }
-    if (!kindFound) throw ToolError("unknown fault '" + o_.fault + "' (one of " + FaultNames() + ")");
+      if (Lower(o_.fault) == f.name) fault = &f;
+    if (!fault) throw ToolError("unknown fault '" + o_.fault + "' (one of " + FaultNames() + ")");
+    faultKind_ = fault->kind;
+    if (step_ && fault->needsAnswer && WriteOnly(*step_, protocol_))
+      throw ToolError("the fault '" + std::string(fault->name) + "' cannot act on step '" + step_->name +
+                      "' of the " + Ondavi::EnumName(protocol_) + " bootloader of the " +
+                      Ondavi::EnumName(model_) + ": its request is only written, there is no answer (faults for it: " +
+                      FaultNamesFor(*step_, protocol_) + ")");
 
     dataDir_ = PrepareDataFolder(o_.dataDir);
     platform::engine::PlayerPrefs::SetStore(platform::engine::MakeMemoryPrefs());
@@ -225,6 +256,10 @@ class FlashRoad {
   ConnectionState State() const { return Input() ? Input()->GetConnectionState(1) : ConnectionState::None; }
   FirmwareUpdateStatus Update() const {
     return Input() ? Input()->GetFirmwareUpdateStatus(1) : FirmwareUpdateStatus::None;
+  }
+  bool Running() const {
+    auto manager = Ondavi::OVCore::DeviceManager;
+    return manager && manager->IsFirmwareUpdateRunning(manager->GetDevice(brush_->Address()));
   }
   std::shared_ptr<Ondavi::OVFirmwareManager> Store() const {
     auto manager = Ondavi::OVCore::DeviceManager;
@@ -347,11 +382,14 @@ class FlashRoad {
       phase_ = "flashing";
       progress_ = 0.0;
       if (!Input()->UpdateOndaviFirmware(true)) return Fail("OVInput.UpdateOndaviFirmware refused");
+      // The attempt's own end: a link lost during the flashing shows Failed before the
+      // update's worker has reported what it wrote.
       bool ended = world_->RunUntil(
           [&] {
             if (State() == ConnectionState::Bootloader)
               progress_ = std::max<double>(progress_, Input()->FirmwareUpdateProgress());
-            return Update() == FirmwareUpdateStatus::Success || Update() == FirmwareUpdateStatus::Failed;
+            return !Running() &&
+                   (Update() == FirmwareUpdateStatus::Success || Update() == FirmwareUpdateStatus::Failed);
           },
           900);
       a.progress = progress_;

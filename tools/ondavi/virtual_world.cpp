@@ -78,7 +78,11 @@ bool VirtualWorld::RunUntil(const std::function<bool()>& pred, double seconds) {
     Pace();
     auto step = std::min<platform::Clock::Duration>(kFrame, deadline - clock->Now());
     central->Advance(step);
-    for (int i = 0; i < 4 && platform::MainThreadDispatcher::Pending() == 0; ++i)
+    // Worker tasks get the moment they need to act on what arrived: while one of them can
+    // run (bounded), and not at all once every task waits.
+    const auto busyEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+    while (platform::MainThreadDispatcher::Pending() == 0 && std::chrono::steady_clock::now() < busyEnd &&
+           (platform::TaskDistributor::Busy() > 0 || clock->ReadyWaiters() > 0))
       std::this_thread::sleep_for(std::chrono::microseconds(20));
   }
 }

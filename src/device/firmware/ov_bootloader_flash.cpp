@@ -10,6 +10,7 @@
 #include "device/firmware/ov_bootloader_opcode.h"
 #include "device/firmware/ov_bootloader_serial.h"
 #include "device/firmware/ov_service_bootloader.h"
+#include "platform/tasks/clock.h"
 
 namespace Ondavi {
 
@@ -36,6 +37,8 @@ void OVServiceBootloader::Wire(BootloaderInterfaceNordic& protocol) {
   protocol.WriteData = [this](const Bytes& data) { return BootloaderWriteCharacteristic(data); };
   protocol.WriteCommand = protocol.WriteData;
   protocol.ReadData = [this](int len) { return BootloaderReadCharacteristic(len); };
+  // The pauses of the sequence end with the flashing's stop too.
+  protocol.Sleep = [this](std::chrono::milliseconds d) { platform::Clock::Default().SleepFor(d, waitStop_); };
 }
 
 // ---- serial ----
@@ -76,6 +79,10 @@ Err OVServiceBootloader::LoadFirmware2_5(const OVFirmwareFile& firmware) {
   for (const Bytes& row : *rows) {
     int retryCount = 0;
     for (;;) {
+      if (Stopped()) {
+        logger.Warn("Programming failed.");
+        return Err::IsNotOk;
+      }
       const eCYRET retCode = bootloader.ProgramRow(row);
       if (retCode == eCYRET::CYRET_SUCCESS) {
         const int done = ++partCounter;
@@ -148,7 +155,7 @@ Err OVServiceBootloader::LoadFirmwareElectric(const OVFirmwareFile& firmware) {
   for (std::size_t i = 0; ok && i < rows->size(); ++i) {
     const Bytes& row = (*rows)[i];
     bool sent = false;
-    for (int attempt = 0; attempt < OpcodeRowAttempts && !sent; ++attempt) {
+    for (int attempt = 0; attempt < OpcodeRowAttempts && !sent && !Stopped(); ++attempt) {
       if (attempt > 0) (void)bootloader.RestartBlock();
       sent = true;
       for (int offset : offsets) {
@@ -218,7 +225,7 @@ Err OVServiceBootloader::LoadFirmwarePlatform3(const std::string& modelNum, cons
     const Bytes& block = (*rows)[i];
     std::uint32_t pages = 0;
     bool written = false;
-    for (int attempt = 0; attempt < NordicBlockAttempts && !written; ++attempt) {
+    for (int attempt = 0; attempt < NordicBlockAttempts && !written && !Stopped(); ++attempt) {
       if (attempt > 0) {
         logger.Debug("Retry...");
         (void)bootloader.OTA_RestartBlock();

@@ -419,13 +419,13 @@ platform::TaskHandle OVFirmwareManager::StartFirmwareUpdate(const std::string& a
                                                             bool autoReconnect) {
   auto shared = shared_;
   return platform::TaskDistributor::Dispatch(
-      "", 0, [shared, address, deviceInfo, flasher, onUpdateFinished, autoReconnect](std::stop_token) {
+      "", 0, [shared, address, deviceInfo, flasher, onUpdateFinished, autoReconnect](std::stop_token stop) {
         const auto started = shared->clock->Now();
         const std::string hw = deviceInfo.ModelNumber;
         const std::string sw = RevisionOf(deviceInfo.SoftwareRevision).ToString();
         bool ok = false;
         if (std::optional<OVFirmwareFile> image = shared->LocalFirmware(hw, sw); image && flasher) {
-          ok = flasher->LoadFirmware(hw, sw, *image);
+          ok = flasher->LoadFirmware(hw, sw, *image, stop);
         }
         const auto elapsed = shared->clock->Now() - started;
         shared->lastFlashNanos = elapsed.count();
@@ -443,12 +443,13 @@ platform::Clock::Duration OVFirmwareManager::LastFlashDuration() const {
   return platform::Clock::Duration(shared_->lastFlashNanos.load());
 }
 
-void OVFirmwareManager::StartFirmwareUpdate(const std::shared_ptr<OVDevice>& device,
-                                            UpdateFinishedAction onUpdateFinished, bool autoReconnect) {
-  if (!device) return;
+platform::TaskHandle OVFirmwareManager::StartFirmwareUpdate(const std::shared_ptr<OVDevice>& device,
+                                                            UpdateFinishedAction onUpdateFinished,
+                                                            bool autoReconnect) {
+  if (!device) return {};
   auto flasher = device->Services.GetAs<IOVBootloaderFlasher>(OVDevice::ServiceBootloaderKey);
-  StartFirmwareUpdate(device->Address, device->DeviceInfo(), std::move(flasher), std::move(onUpdateFinished),
-                      autoReconnect);
+  return StartFirmwareUpdate(device->Address, device->DeviceInfo(), std::move(flasher),
+                             std::move(onUpdateFinished), autoReconnect);
 }
 
 // ---- the device manager's view ----

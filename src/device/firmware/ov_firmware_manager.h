@@ -50,9 +50,10 @@ class OVDevice;
 class IOVBootloaderFlasher {
  public:
   virtual ~IOVBootloaderFlasher() = default;
-  // True when the whole image was written and confirmed.
-  virtual bool LoadFirmware(const std::string& modelNum, const std::string& sw,
-                            const OVFirmwareFile& firmware) = 0;
+  // True when the whole image was written and confirmed. A stop request ends the flashing
+  // promptly (false unless every row was already confirmed).
+  virtual bool LoadFirmware(const std::string& modelNum, const std::string& sw, const OVFirmwareFile& firmware,
+                            std::stop_token stop) = 0;
 };
 
 class OVFirmwareManager : public IOVFirmwareManager {
@@ -115,8 +116,8 @@ class OVFirmwareManager : public IOVFirmwareManager {
   bool CheckFirmwareBeforeUpdate(const std::shared_ptr<OVDevice>& device) override;
   // Takes the flasher from the brush's services ("OVServiceBootloader"); without one the
   // update fails.
-  void StartFirmwareUpdate(const std::shared_ptr<OVDevice>& device, UpdateFinishedAction onUpdateFinished,
-                           bool autoReconnect) override;
+  platform::TaskHandle StartFirmwareUpdate(const std::shared_ptr<OVDevice>& device,
+                                           UpdateFinishedAction onUpdateFinished, bool autoReconnect) override;
 
   // Records the brush as seen (map and file) and tells whether a stored image is newer than
   // its firmware (always true while OVSettings::UseTestFirmware is on). A serial number or
@@ -144,7 +145,8 @@ class OVFirmwareManager : public IOVFirmwareManager {
 
   // Runs an update on a new worker task: the newest stored image for the brush is written
   // through `flasher`; then onUpdateFinished(address, success, autoReconnect) on that task.
-  // A missing image or flasher counts as a failure.
+  // A missing image or flasher counts as a failure. Aborting the returned task ends the
+  // flashing promptly; it still reports.
   platform::TaskHandle StartFirmwareUpdate(const std::string& address, const DeviceInfo& deviceInfo,
                                            std::shared_ptr<IOVBootloaderFlasher> flasher,
                                            UpdateFinished onUpdateFinished, bool autoReconnect);

@@ -33,10 +33,10 @@ struct Signal {
     }
     cv.notify_all();
   }
-  // True when raised within `timeout`.
-  bool Wait(platform::Clock::Duration timeout) {
+  // True when raised within `timeout` and before a stop was requested.
+  bool Wait(platform::Clock::Duration timeout, std::stop_token stop) {
     std::unique_lock lock(m);
-    return platform::Clock::Default().WaitFor(lock, cv, timeout, {}, [this] { return done; }) ==
+    return platform::Clock::Default().WaitFor(lock, cv, timeout, std::move(stop), [this] { return done; }) ==
            platform::WaitStatus::Signalled;
   }
 };
@@ -73,6 +73,11 @@ void OVServiceBootloader::InstallCoreHooks() {
 
 void OVServiceBootloader::ReadCharacteristic() {}
 
+void OVServiceBootloader::Close() {
+  if (linkStop_.request_stop()) logger.Debug(OV_CTX(deviceAddress), "Bootloader link closed.");
+  responseCv_.notify_all();
+}
+
 float OVServiceBootloader::UploadProgress() const {
   const int total = totalParts.load();
   if (total == 0) return 0.0f;
@@ -86,21 +91,26 @@ bool OVServiceBootloader::BootloaderWriteCharacteristic(const Bytes& data) {
     std::lock_guard g(responseMutex_);
     response.reset();
   }
+  // Stopped or closed: the request is not sent at all.
+  if (Stopped()) return false;
   // Each write has its own signal, so that a late confirmation of an earlier write can
   // never confirm this one.
   auto confirmed = std::make_shared<Signal>();
   // A refused write (another in flight) is not looked at: it shows up as the time-out.
   (void)WriteCharacteristic(writeUUID, data, [confirmed](const std::string&) { confirmed->Raise(); });
-  if (confirmed->Wait(platform::Millis(ReadWriteTimeout))) return true;
-  logger.Warn("Timeout on characteristic write.");
+  if (confirmed->Wait(platform::Millis(ReadWriteTimeout), waitStop_)) return true;
+  if (!Stopped()) logger.Warn("Timeout on characteristic write.");
+  // As the API service does: a write that was never confirmed (refused by the link, or its
+  // confirmation lost) must not hold the busy flag, or no later request could go out.
+  CancelWrite();
   return false;
 }
 
 std::optional<Bytes> OVServiceBootloader::BootloaderReadCharacteristic(int) {
   std::unique_lock lock(responseMutex_);
   // Woken by the notification itself; the outcome is that of re-reading it every 5 ms.
-  auto status = platform::Clock::Default().WaitFor(lock, responseCv_, platform::Millis(ReadWriteTimeout), {},
-                                                   [this] { return response.has_value(); });
+  auto status = platform::Clock::Default().WaitFor(lock, responseCv_, platform::Millis(ReadWriteTimeout),
+                                                   waitStop_, [this] { return response.has_value(); });
   if (status != platform::WaitStatus::Signalled)
     logger.Warn("Timed out on receiving bootloader notification, thread aborting.");
   return response;
@@ -108,6 +118,7 @@ std::optional<Bytes> OVServiceBootloader::BootloaderReadCharacteristic(int) {
 
 void OVServiceBootloader::OnCharacteristicNotification(const std::string&,
                                                        const OVCharacteristicNotification& notification) {
+  if (LinkClosed()) return;
   {
     std::lock_guard g(responseMutex_);
     response = notification.Data;
@@ -125,8 +136,8 @@ int OVServiceBootloader::UpdateMtu(int size) {
   auto reported = std::make_shared<Signal>();
   bluetooth->RequestMTUChange(deviceAddress, asked,
                               [reported](const std::string&, int mtu) { reported->Raise(mtu); });
-  if (!reported->Wait(MtuTimeout)) {
-    logger.Warn(OV_CTX(asked), "Timeout on MTU change.");
+  if (!reported->Wait(MtuTimeout, waitStop_)) {
+    if (!Stopped()) logger.Warn(OV_CTX(asked), "Timeout on MTU change.");
     return 0;
   }
   int mtu = 0;
@@ -145,18 +156,37 @@ int OVServiceBootloader::UpdateMtu(int size) {
 // ---- flashing: the common steps ----
 
 bool OVServiceBootloader::LoadFirmware(const std::string& modelNum, const std::string& sw,
-                                       const OVFirmwareFile& firmware) {
-  return LoadFirmwareFor(modelNum, sw, firmware) == BootloaderErr::OK;
+                                       const OVFirmwareFile& firmware, std::stop_token stop) {
+  return LoadFirmwareFor(modelNum, sw, firmware, std::move(stop)) == BootloaderErr::OK;
 }
 
 OVServiceBootloader::BootloaderErr OVServiceBootloader::LoadFirmwareFor(const std::string& modelNum,
                                                                         const std::string& sw,
-                                                                        const OVFirmwareFile& firmware) {
-  if (sw == "2.5") return LoadFirmware2_5(firmware);
-  if (sw == "8.6.17" || sw == "8.4.25" || sw == "9.7.13" || sw == "9.7.14")
-    return LoadFirmwareElectric(firmware);
-  if (sw == "1.0" || sw == "1.1" || sw == "1.0.0") return LoadFirmwarePlatform3(modelNum, firmware);
-  return BootloaderErr::IsNotOk;
+                                                                        const OVFirmwareFile& firmware,
+                                                                        std::stop_token stop) {
+  // An earlier flashing on this object that was told to stop ends promptly; then this one
+  // runs with a stop of its own: the link's and the caller's.
+  std::lock_guard flashing(flashMutex_);
+  std::stop_source flashStop;
+  std::stop_callback onLink(linkStop_.get_token(), [&flashStop] { flashStop.request_stop(); });
+  std::stop_callback onCaller(stop, [&flashStop] { flashStop.request_stop(); });
+  waitStop_ = flashStop.get_token();
+  BootloaderErr result = BootloaderErr::IsNotOk;
+  if (Stopped()) {
+    logger.Debug(OV_CTX(deviceAddress), "Bootloader link closed, nothing flashed.");
+  } else if (sw == "2.5") {
+    result = LoadFirmware2_5(firmware);
+  } else if (sw == "8.6.17" || sw == "8.4.25" || sw == "9.7.13" || sw == "9.7.14") {
+    result = LoadFirmwareElectric(firmware);
+  } else if (sw == "1.0" || sw == "1.1" || sw == "1.0.0") {
+    result = LoadFirmwarePlatform3(modelNum, firmware);
+  }
+  if (result == BootloaderErr::OK && flashStop.stop_requested()) {
+    // Every row was confirmed before the stop (it came during the final restart request).
+    logger.Debug(OV_CTX(deviceAddress), "Link closed after the image was written.");
+  }
+  waitStop_ = linkStop_.get_token();
+  return result;
 }
 
 std::optional<std::vector<Bytes>> OVServiceBootloader::PrepareRows(const OVFirmwareFile& firmware,
@@ -186,21 +216,22 @@ bool OVServiceBootloader::EnableBootloaderNotifications() {
                         auto self = std::dynamic_pointer_cast<OVServiceBootloader>(weak.lock());
                         if (self) self->OnCharacteristicNotification(address, notification);
                       });
-  if (enabled->Wait(platform::Millis(ReadWriteTimeout))) return true;
-  logger.Warn("Timeout on enabling notifications.");
+  if (enabled->Wait(platform::Millis(ReadWriteTimeout), waitStop_)) return true;
+  if (!Stopped()) logger.Warn("Timeout on enabling notifications.");
   return false;
 }
 
 void OVServiceBootloader::DisableBootloaderNotifications() {
   auto disabled = std::make_shared<Signal>();
   DisableNotifications([disabled](const std::string&, const std::string&) { disabled->Raise(); });
-  if (!disabled->Wait(platform::Millis(ReadWriteTimeout))) logger.Warn("Timeout on disabling notifications.");
+  if (!disabled->Wait(platform::Millis(ReadWriteTimeout), waitStop_) && !Stopped())
+    logger.Warn("Timeout on disabling notifications.");
 }
 
 bool OVServiceBootloader::WaitForIdleWrite() {
   // Woken when the busy flag clears; the outcome is that of re-reading it every 50 ms.
-  if (WaitWhileWriting(IdleWriteTimeout)) return true;
-  logger.Warn("Timeout on waiting for the last write.");
+  if (WaitWhileWriting(IdleWriteTimeout, waitStop_)) return true;
+  if (!Stopped()) logger.Warn("Timeout on waiting for the last write.");
   return false;
 }
 
@@ -218,6 +249,8 @@ void OVServiceBootloader::StartBootloader() {
 }
 
 void OVServiceBootloader::SendStartBootloader() {
+  std::lock_guard flashing(flashMutex_);
+  waitStop_ = linkStop_.get_token();
   BootloaderInterfaceNordic protocol;
   Wire(protocol);
   protocol.OTA_RebootToBootloader();

@@ -20,10 +20,16 @@
 // on the main thread; they run on worker tasks (StartBootloader hands itself to one when it
 // is called on the main thread). UploadProgress may be read from any thread.
 //
+// One object serves one link. Close() (the link is gone) and the stop token of a flashing
+// (a newer attempt has started) end every wait of the service at once, and a closed service
+// sends nothing more: a flashing that outlives its link ends promptly as failed, and none of
+// its requests reaches the brush's next link. One flashing runs at a time per object.
+//
 // Create it with std::make_shared (the plugin callbacks hold weak references).
 
 #include <atomic>
 #include <chrono>
+#include <stop_token>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -82,6 +88,11 @@ class OVServiceBootloader : public OVService, public IOVBootloaderService, publi
   // Does nothing: the connection manager's retry of a failed read has nothing to repeat.
   void ReadCharacteristic() override;
 
+  // ---- the link ----
+  // The link this object served is gone (IOVBootloaderService): waits end, nothing is sent.
+  void Close() override;
+  bool LinkClosed() const override { return linkStop_.stop_requested(); }
+
   // ---- progress ----
   // partCounter / totalParts; 0 while totalParts is 0.
   float UploadProgress() const override;
@@ -105,12 +116,12 @@ class OVServiceBootloader : public OVService, public IOVBootloaderService, publi
 
   // ---- flashing ----
   // IOVBootloaderFlasher: LoadFirmwareFor(...) == OK.
-  bool LoadFirmware(const std::string& modelNum, const std::string& sw,
-                    const OVFirmwareFile& firmware) override;
+  bool LoadFirmware(const std::string& modelNum, const std::string& sw, const OVFirmwareFile& firmware,
+                    std::stop_token stop) override;
   // Runs the sequence that the exact software-revision text selects; IsNotOk, without a
-  // message, for a revision outside the table.
+  // message, for a revision outside the table. A stop request, or Close(), ends it as IsNotOk.
   BootloaderErr LoadFirmwareFor(const std::string& modelNum, const std::string& sw,
-                                const OVFirmwareFile& firmware);
+                                const OVFirmwareFile& firmware, std::stop_token stop = {});
   BootloaderErr LoadFirmware2_5(const OVFirmwareFile& firmware);
   BootloaderErr LoadFirmwareElectric(const OVFirmwareFile& firmware);
   BootloaderErr LoadFirmwarePlatform3(const std::string& modelNum, const OVFirmwareFile& firmware);
@@ -130,10 +141,19 @@ class OVServiceBootloader : public OVService, public IOVBootloaderService, publi
   void Wire(BootloaderInterface2018& protocol);
   void Wire(BootloaderInterfaceNordic& protocol);
   void SendStartBootloader();
+  // The flashing (or restart request) on this object was told to stop or the link closed.
+  bool Stopped() const { return waitStop_.stop_requested(); }
 
   std::atomic<int> partCounter{0};
   std::atomic<int> totalParts{0};
   std::atomic<int> ChunkSize{0};
+
+  // Requested by Close().
+  std::stop_source linkStop_;
+  // One flashing at a time; its holder sets waitStop_, which every wait of the channel and
+  // the sequences honours (the link's stop, and the flashing's own while one runs).
+  std::mutex flashMutex_;
+  std::stop_token waitStop_ = linkStop_.get_token();
 
   // The last notification received; cleared before each write.
   mutable std::mutex responseMutex_;

@@ -33,12 +33,34 @@ bool IsBootloaderTag(const std::string& data) {
   return false;
 }
 
-// A brush restarted into its bootloader, or one whose flashing broke off: the virtual and
-// real bootloaders stay in the bootloader after a failed flash, so its reconnect by address
-// takes the bootloader road too (and the same road can flash it again).
+// The statuses of an update that expects the brush in its bootloader.
 bool AwaitsBootloader(FirmwareUpdateStatus update) {
   return update == FirmwareUpdateStatus::Rebooting || update == FirmwareUpdateStatus::Failed ||
-         update == FirmwareUpdateStatus::Updating;
+         update == FirmwareUpdateStatus::Updating || update == FirmwareUpdateStatus::Ready;
+}
+
+// The bootloader service object of a brush's (earlier) link, if it has one.
+void CloseBootloaderLink(const std::shared_ptr<OVDevice>& device) {
+  if (auto bootloader = device->Services.GetAs<IOVBootloaderService>(OVDevice::ServiceBootloaderKey))
+    bootloader->Close();
+}
+
+// What the brush's current link offers: a brush in its application has the sensor service, a
+// brush in its bootloader only Device Information and the bootloader service.
+enum class LinkOffers { Unknown, Application, Bootloader };
+
+LinkOffers WhatTheLinkOffers(const std::string& address) {
+  auto ble = OVCore::BluetoothManager;
+  if (!ble || !ble->Connector) return LinkOffers::Unknown;
+  const std::vector<std::string> services = ble->Connector->DiscoveredServices(address);
+  bool sensors = false, bootloader = false;
+  for (const auto& uuid : services) {
+    sensors = sensors || platform::ble::SameId(uuid, OVServiceSensors::SensorsServiceUUID);
+    bootloader = bootloader || platform::ble::SameId(uuid, OVConnectionManager::BootloaderServiceUUID);
+  }
+  if (sensors) return LinkOffers::Application;
+  if (bootloader) return LinkOffers::Bootloader;
+  return LinkOffers::Unknown;
 }
 
 }  // namespace
@@ -374,6 +396,8 @@ void OVConnectionManager::HandleDisconnected(const DevicePtr& device) {
   const std::string& Address = device->Address;
   BrushTasks& tasks = TasksOf(Address);
   ConnectionState state = device->ConnectionState.load();
+  // A flashing on the lost link ends now, and nothing of it reaches a later link.
+  CloseBootloaderLink(device);
 
   if (state == ConnectionState::Connecting || state == ConnectionState::Connected) {
     logger.Warn("Disconnected during connecting, probably encountered a bug.");
@@ -451,9 +475,6 @@ void OVConnectionManager::HandleScanningFinished(const DevicePtr& device, const 
   if (update != FirmwareUpdateStatus::Rebooting && inBootloader) {
     logger.Warn("Strongest ondavi in bootloader mode, action required.");
     device->UpdateStatus = FirmwareUpdateStatus::Rebooting;
-  } else if (update != FirmwareUpdateStatus::Rebooting && AwaitsBootloader(update) && !inBootloader) {
-    // The brush left its bootloader after the broken flashing: a normal connection.
-    device->UpdateStatus = FirmwareUpdateStatus::None;
   } else if (update == FirmwareUpdateStatus::Rebooting && !inBootloader) {
     logger.Warn("Device with active bootloader not found.");
     if (AutoRescan()) return;
@@ -479,6 +500,8 @@ void OVConnectionManager::HandleConnected(const DevicePtr& device) {
   const std::string& Address = device->Address;
   BrushTasks& tasks = TasksOf(Address);
   ++tasks.connection;
+  ++device->LinkCount;
+  CloseBootloaderLink(device);  // it served an earlier link
   tasks.errorRetries = 0;
   tasks.abandoned = false;
   // A read task of an earlier connection waits on a service that is being replaced: stop it,
@@ -510,7 +533,30 @@ void OVConnectionManager::HandleDeviceInfoRead(const DevicePtr& device, const st
   logger.Debug(OV_CTX(Address, SerialNumber, ModelNumber, SoftwareRevision, FirmwareRevision),
                "Device info read.");
 
-  if (!AwaitsBootloader(device->UpdateStatus.load())) {
+  // The road follows what the brush reports: a brush in its bootloader offers the bootloader
+  // service and no sensor service. Only a link that says neither goes by the status alone.
+  const FirmwareUpdateStatus update = device->UpdateStatus.load();
+  bool bootloaderRoad = update == FirmwareUpdateStatus::Rebooting;
+  switch (WhatTheLinkOffers(Address)) {
+    case LinkOffers::Bootloader:
+      if (update != FirmwareUpdateStatus::Rebooting)
+        logger.Warn(OV_CTX(Address), "Connected ondavi in bootloader mode, action required.");
+      bootloaderRoad = true;
+      break;
+    case LinkOffers::Application:
+      bootloaderRoad = false;
+      break;
+    case LinkOffers::Unknown:
+      break;
+  }
+  if (!bootloaderRoad && AwaitsBootloader(update)) {
+    // Back in its application (a flashing that left a good image, a restart that never
+    // happened): the update is over; the API notifications offer it again if still newer.
+    logger.Info(OV_CTX(Address), "Device not in bootloader mode, firmware update ended.");
+    device->UpdateStatus = FirmwareUpdateStatus::None;
+  }
+
+  if (!bootloaderRoad) {
     device->ConnectionState = ConnectionState::Connected;
     modelManager_->StateMachine(device, ConnectionManagerState::DeviceInfoRead, deviceInfo);
     logger.Debug("Enabling sensor notifications.");
@@ -546,6 +592,7 @@ void OVConnectionManager::HandleDeviceInfoRead(const DevicePtr& device, const st
   if (hooks.CreateBootloaderService)
     bootloader = std::dynamic_pointer_cast<OVService>(hooks.CreateBootloaderService(Address));
   if (bootloader) {
+    CloseBootloaderLink(device);
     device->Services.Set(OVDevice::ServiceBootloaderKey, bootloader);
   } else {
     logger.Warn(OV_CTX(Address), "Bootloader service not available.");

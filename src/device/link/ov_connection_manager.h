@@ -57,6 +57,9 @@ class OVConnectionManager : public IOVConnectionManager,
   // Manufacturer-data payloads (after the company id) of a brush that runs its bootloader.
   static inline const std::array<std::string, 3> ManufacturerDataBootloader = {"426F6F74", "62334541",
                                                                                "62334553"};
+  // The bootloader GATT service (the same UUID on every platform); a brush whose link offers
+  // it without the sensor service runs its bootloader.
+  static inline const std::string BootloaderServiceUUID = "54022407-0200-afb1-e511-542660cd3e69";
   // The connection counts as made once this characteristic (Model Number String) is found.
   static inline const std::string ConnectCharacteristic = "00002a24-0000-1000-8000-00805f9b34fb";
   static inline int ConnectTimeoutSeconds = 8;

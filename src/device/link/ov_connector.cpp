@@ -1,5 +1,8 @@
 #include "device/link/ov_connector.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "device/core/ov_core.h"
 #include "device/core/ov_log.h"
 #include "device/link/ov_ble_ref.h"
@@ -126,6 +129,7 @@ void OVConnector::OnConnected(const std::string& address) {
   Log().Debug(OV_CTX(address), "Connected.");
   {
     std::lock_guard g(m_);
+    services_[address].clear();  // a new link offers its services anew
     // The link asked for; also when it comes from an earlier request of the same address
     // before this attempt's connect went out.
     if (address == connectingAddress_ && (connecting_ || (attemptOpen_ && !connected_))) {
@@ -143,7 +147,20 @@ void OVConnector::OnConnected(const std::string& address) {
   DropLink(address, "Dropped timed out connection.");
 }
 
-void OVConnector::OnServiceDiscovered(const std::string& /*address*/, const std::string& serviceUUID) {
+std::vector<std::string> OVConnector::DiscoveredServices(const std::string& address) const {
+  std::lock_guard g(m_);
+  auto it = services_.find(address);
+  return it == services_.end() ? std::vector<std::string>{} : it->second;
+}
+
+void OVConnector::OnServiceDiscovered(const std::string& address, const std::string& serviceUUID) {
+  {
+    std::lock_guard g(m_);
+    std::string uuid = serviceUUID;
+    std::transform(uuid.begin(), uuid.end(), uuid.begin(), [](unsigned char c) { return std::tolower(c); });
+    auto& list = services_[address];
+    if (std::find(list.begin(), list.end(), uuid) == list.end()) list.push_back(std::move(uuid));
+  }
   Log().Trace(OV_CTX(serviceUUID), "Service discovered.");
 }
 
@@ -171,6 +188,7 @@ void OVConnector::OnDisconnected(const std::string& address) {
   AddressAction disconnected;
   {
     std::lock_guard g(m_);
+    services_.erase(address);
     auto dropped = dropping_.find(address);
     if (dropped != dropping_.end()) {
       dropping_.erase(dropped);

@@ -12,10 +12,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Timer;
@@ -53,6 +55,9 @@ class OVConnector : public std::enable_shared_from_this<OVConnector> {
   std::string ConnectingAddress() const;
   bool Connected() const;  // the link of the current attempt came up
   bool HasTimeoutTimer() const;
+  // The services (lower-case UUIDs) that the current link of `address` has offered so far, in
+  // the order reported; empty before the link is up and after it dropped.
+  std::vector<std::string> DiscoveredServices(const std::string& address) const;
 
   // Plugin callbacks (main thread).
   void OnConnected(const std::string& address);
@@ -81,6 +86,8 @@ class OVConnector : public std::enable_shared_from_this<OVConnector> {
   // Links this connector dropped itself (timed out or unasked-for); their link-down says
   // nothing about the current attempt.
   std::multiset<std::string> dropping_;
+  // Per address, the services of its current link.
+  std::map<std::string, std::vector<std::string>> services_;
 };
 
 }  // namespace Ondavi

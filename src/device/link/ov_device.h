@@ -113,6 +113,9 @@ class OVDevice : public OVSensingDevice, public std::enable_shared_from_this<OVD
   int SpeedLimitGood = 0;
   OVServiceMap Services;
   std::string Address;
+  // Links of this brush object so far: one more at each DeviceConnected. A firmware update
+  // remembers the link it runs on, so that its report never acts on a later link.
+  std::atomic<std::uint64_t> LinkCount{0};
 
   // ---- read-only properties ----
   // The record of the brush's OVServiceDeviceInfo; OVServiceDeviceInfo::EmptyInfo without one.

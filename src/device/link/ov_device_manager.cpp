@@ -342,23 +342,41 @@ bool OVDeviceManager::UpdateOndaviFirmware(const std::shared_ptr<OVDevice>& devi
     logger.Warn("Can't start firmware update, no firmware store.");
     return false;
   }
+  const std::string Address = device->Address;
+  // A new attempt: an earlier worker still running on this brush is told to stop, and its
+  // report no longer counts.
+  platform::TaskHandle previous;
+  std::uint64_t attempt = 0;
+  {
+    std::lock_guard g(attemptsMutex_);
+    UpdateAttempt& a = attempts_[Address];
+    previous = a.task;
+    attempt = ++lastAttempt_;
+    a = UpdateAttempt{attempt, device->LinkCount.load(), {}, false};
+  }
+  if (previous.IsValid() && !previous.HasEnded()) previous.Abort();
+
   platform::engine::Screen::SetSleepTimeout(platform::engine::Screen::kNeverSleep);
-  const std::string& Address = device->Address;
   logger.Debug(OV_CTX(Address, autoReconnect), "Starting firmware update.");
   device->UpdateStatus = FirmwareUpdateStatus::Updating;
 
   std::weak_ptr<OVDeviceManager> weak = weak_from_this();
   bool shared = !weak.expired();
-  FirmwareManager->StartFirmwareUpdate(
+  platform::TaskHandle task = FirmwareManager->StartFirmwareUpdate(
       device,
-      [weak, shared, this](const std::string& address, bool success, bool reconnect) {
+      [weak, shared, this, attempt](const std::string& address, bool success, bool reconnect) {
         if (!shared) {
-          OnUpdateFinished(address, success, reconnect);
+          FinishUpdateAttempt(address, success, reconnect, attempt);
         } else if (auto self = weak.lock()) {
-          self->OnUpdateFinished(address, success, reconnect);
+          self->FinishUpdateAttempt(address, success, reconnect, attempt);
         }
       },
       autoReconnect);
+  {
+    std::lock_guard g(attemptsMutex_);
+    auto it = attempts_.find(Address);
+    if (it != attempts_.end() && it->second.id == attempt) it->second.task = task;
+  }
   return true;
 }
 
@@ -367,29 +385,96 @@ float OVDeviceManager::FirmwareUpdateProgress(const std::shared_ptr<OVDevice>& d
   return bootloader ? bootloader->UploadProgress() : 0.0f;
 }
 
+bool OVDeviceManager::IsFirmwareUpdateRunning(const std::shared_ptr<OVDevice>& device) const {
+  if (!device) return false;
+  std::lock_guard g(attemptsMutex_);
+  auto it = attempts_.find(device->Address);
+  return it != attempts_.end() && !it->second.reported;
+}
+
+bool OVDeviceManager::IsCurrentAttempt(const std::shared_ptr<OVDevice>& device, std::uint64_t attempt,
+                                       std::uint64_t link) const {
+  std::lock_guard g(attemptsMutex_);
+  auto it = attempts_.find(device->Address);
+  const std::uint64_t current = it == attempts_.end() ? 0 : it->second.id;
+  return current == attempt && device->LinkCount.load() == link;
+}
+
 void OVDeviceManager::OnUpdateFinished(const std::string& address, bool success, bool autoReconnect) {
+  FinishUpdateAttempt(address, success, autoReconnect, 0);
+}
+
+void OVDeviceManager::FinishUpdateAttempt(const std::string& address, bool success, bool autoReconnect,
+                                          std::uint64_t attempt) {
   std::shared_ptr<OVDevice> device = GetDevice(address);
   if (!device) return;
-  device->UpdateStatus = success ? FirmwareUpdateStatus::Success : FirmwareUpdateStatus::Failed;
-  if (!success) {
-    OVCore::RunOnMainThread(WhileAlive(this, [device](OVDeviceManager& m) { m.Disconnect(device); }));
+  std::uint64_t link = 0;
+  {
+    std::lock_guard g(attemptsMutex_);
+    auto it = attempts_.find(address);
+    if (attempt == 0) attempt = it == attempts_.end() ? 0 : it->second.id;
+    if (it != attempts_.end() && it->second.id != attempt) {
+      // A newer attempt has started since: this worker's outcome says nothing about it.
+      logger.Debug(OV_CTX(address), "Report of an earlier firmware update attempt ignored.");
+      return;
+    }
+    link = it == attempts_.end() ? device->LinkCount.load() : it->second.link;
+    if (device->LinkCount.load() != link) {
+      // The brush has connected again since the attempt began; that link has its own state.
+      logger.Debug(OV_CTX(address), "Firmware update report of an earlier link ignored.");
+      if (it != attempts_.end()) it->second.reported = true;
+      return;
+    }
+    // The attempt's own end. A link drop during the flashing has already set Failed; the
+    // worker's outcome replaces it (the image may have been complete when the link fell).
+    device->UpdateStatus = success ? FirmwareUpdateStatus::Success : FirmwareUpdateStatus::Failed;
+    if (it != attempts_.end()) it->second.reported = true;
   }
-  if (!autoReconnect) return;
+  const bool linkUp = device->ConnectionState.load() > Ondavi::ConnectionState::Connected;
+  if (!success && linkUp) {
+    OVCore::RunOnMainThread(WhileAlive(this, [device, attempt, link](OVDeviceManager& m) {
+      if (m.IsCurrentAttempt(device, attempt, link)) m.Disconnect(device);
+    }));
+  }
+  // After a success the brush restarts into its new firmware and drops the link; a brush
+  // whose link stays up is still in its bootloader, so the link is watched either way.
+  if (!autoReconnect && !(success && linkUp)) return;
 
-  // The brush stays Bootloader until it restarts (success) or is disconnected (failure).
-  // The wait ends with the link, with focus loss (which clears every state), with a stop
-  // of this task, or after UpdateFinishedLinkTimeout.
+  // The wait ends with the link, with focus loss (which clears every state), with a newer
+  // attempt or link, with a stop of this task, or after UpdateFinishedLinkTimeout.
   auto& clock = platform::Clock::Default();
   const auto deadline = clock.Now() + UpdateFinishedLinkTimeout;
   while (device->ConnectionState.load() > Ondavi::ConnectionState::Connected) {
     if (OVCore::AppState() <= Ondavi::AppState::Defocused) return;
+    if (!IsCurrentAttempt(device, attempt, link)) return;
     if (clock.Now() >= deadline) {
-      logger.Warn(OV_CTX(address), "Link still up after the firmware update, not reconnecting.");
+      if (!success) {
+        logger.Warn(OV_CTX(address), "Link still up after the firmware update, not reconnecting.");
+        return;
+      }
+      OVCore::RunOnMainThread(WhileAlive(this, [device, attempt, link](OVDeviceManager& m) {
+        if (!m.IsCurrentAttempt(device, attempt, link)) return;
+        if (device->ConnectionState.load() != Ondavi::ConnectionState::Bootloader) return;
+        const std::string& Address = device->Address;
+        logger.Warn(OV_CTX(Address), "Brush still in its bootloader after the firmware update.");
+        // As for a brush that comes back in its bootloader: offered again when a newer image
+        // is stored (its firmware revision is still the one it had).
+        if (m.FirmwareManager && m.FirmwareManager->RegisterDevice(device)) {
+          logger.Debug("Newer firmware ready for upload.");
+          device->UpdateStatus = FirmwareUpdateStatus::Ready;
+        }
+      }));
       return;
     }
     if (clock.SleepFor(UpdateFinishedPollInterval) == platform::WaitStatus::Aborted) return;
   }
-  OVCore::RunOnMainThread(WhileAlive(this, [address](OVDeviceManager& m) { m.GetOndavi(address); }));
+  if (!autoReconnect) return;
+  OVCore::RunOnMainThread(WhileAlive(this, [device, address, attempt, link](OVDeviceManager& m) {
+    // Someone else (a screen, a game reconnect) is connecting it already: leave that be.
+    if (!m.IsCurrentAttempt(device, attempt, link)) return;
+    if (device->ConnectionState.load() >= Ondavi::ConnectionState::Scanning) return;
+    m.GetOndavi(address);
+  }));
 }
 
 }  // namespace Ondavi

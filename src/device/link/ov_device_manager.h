@@ -68,7 +68,8 @@ class OVDeviceManager : public std::enable_shared_from_this<OVDeviceManager> {
   static inline const std::vector<std::string> ModelsPlatform3 = {"OVAV3", "OVJV3"};
 
   // The end of an update: the wait for the link to fall polls every
-  // UpdateFinishedPollInterval and gives up after UpdateFinishedLinkTimeout.
+  // UpdateFinishedPollInterval and gives up after UpdateFinishedLinkTimeout (after a success
+  // the brush is then still in its bootloader and is offered the update again).
   static inline platform::Clock::Duration UpdateFinishedPollInterval = std::chrono::milliseconds(500);
   static inline platform::Clock::Duration UpdateFinishedLinkTimeout = std::chrono::seconds(30);
 
@@ -127,8 +128,12 @@ class OVDeviceManager : public std::enable_shared_from_this<OVDeviceManager> {
   bool RebootToBootloader(const std::shared_ptr<OVDevice>& device);
   bool UpdateOndaviFirmware(const std::shared_ptr<OVDevice>& device, bool autoReconnect);
   float FirmwareUpdateProgress(const std::shared_ptr<OVDevice>& device) const;
-  // Runs on the update's worker task.
+  // Runs on the update's worker task: the report of the brush's current attempt on its
+  // current link.
   void OnUpdateFinished(const std::string& address, bool success, bool autoReconnect);
+  // True from UpdateOndaviFirmware until that attempt's worker has reported (the status may
+  // read Failed before, when the link dropped during the flashing).
+  bool IsFirmwareUpdateRunning(const std::shared_ptr<OVDevice>& device) const;
 
   // ---- device commands (defined in ov_device_manager_commands.cpp) ----
   bool AreFeaturesAvailable(const std::shared_ptr<OVDevice>& device, Ondavi::DeviceFeatures features);
@@ -170,6 +175,11 @@ class OVDeviceManager : public std::enable_shared_from_this<OVDeviceManager> {
   // Saves the sessions of a finished read and reports to `action`; true when all were saved.
   bool OnOfflineDataReadDone(const std::shared_ptr<OVDevice>& device, const std::vector<OfflineBrushingSession>& sessions,
                              bool error, const OfflineDataAction& action);
+  // The report of attempt `attempt` (0: whichever is current). Counts only for the current
+  // attempt, and acts only while the brush is on the link the attempt ran on.
+  void FinishUpdateAttempt(const std::string& address, bool success, bool autoReconnect, std::uint64_t attempt);
+  // The attempt is still the brush's latest and the brush has not connected again since.
+  bool IsCurrentAttempt(const std::shared_ptr<OVDevice>& device, std::uint64_t attempt, std::uint64_t link) const;
   bool InGameplay() const { return hooks_.InGameplay && hooks_.InGameplay(); }
   bool WantMultiplayer() const { return hooks_.WantMultiplayer && hooks_.WantMultiplayer(); }
 
@@ -181,6 +191,17 @@ class OVDeviceManager : public std::enable_shared_from_this<OVDeviceManager> {
 
   mutable std::mutex recentMutex_;
   std::vector<std::string> recentlyConnected;  // guarded by recentMutex_
+
+  // The latest firmware-update attempt of each brush, by address.
+  struct UpdateAttempt {
+    std::uint64_t id = 0;
+    std::uint64_t link = 0;  // OVDevice::LinkCount when it started
+    platform::TaskHandle task;
+    bool reported = false;
+  };
+  mutable std::mutex attemptsMutex_;
+  std::map<std::string, UpdateAttempt> attempts_;  // guarded by attemptsMutex_
+  std::uint64_t lastAttempt_ = 0;                  // guarded by attemptsMutex_
 
  protected:
   // The effect blocks of the device commands, keyed by address (or address plus suffix).

@@ -18,6 +18,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/tasks/task_distributor.h"
+
 namespace Ondavi {
 
 class OVDevice;
@@ -41,9 +43,10 @@ class IOVFirmwareManager {
   // True when a newer stored image exists (or test firmware is on). Changes nothing.
   virtual bool CheckFirmwareBeforeUpdate(const std::shared_ptr<OVDevice>& device) = 0;
   // Writes the newest stored image through the brush's OVServiceBootloader on a worker task
-  // and calls onUpdateFinished there at its end. Returns at once.
-  virtual void StartFirmwareUpdate(const std::shared_ptr<OVDevice>& device, UpdateFinishedAction onUpdateFinished,
-                                   bool autoReconnect) = 0;
+  // and calls onUpdateFinished there at its end. Returns at once, with the task (aborting it
+  // ends the flashing promptly; it still reports).
+  virtual platform::TaskHandle StartFirmwareUpdate(const std::shared_ptr<OVDevice>& device,
+                                                   UpdateFinishedAction onUpdateFinished, bool autoReconnect) = 0;
 };
 
 // OVServiceBootloader implements this besides being an OVService; the device manager finds it
@@ -56,6 +59,8 @@ class IOVBootloaderService {
   virtual void StartBootloader() = 0;
   // Parts written of the current image divided by its total parts; 0 while no total is known.
   virtual float UploadProgress() const = 0;
+  // The link this service served is gone: its waits end at once and it sends nothing more.
+  virtual void Close() = 0;
 };
 
 struct OVFirmwareHooks {

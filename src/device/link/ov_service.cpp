@@ -106,6 +106,10 @@ bool OVService::WriteCharacteristic(const std::string& characteristicUUID, const
   std::string address = deviceAddress;
   Bytes bytes = *data;
   OVCore::RunOnMainThread([self, service, address, characteristicUUID, bytes, onWrite] {
+    if (auto s = self.Lock(); !s || s->LinkClosed()) {
+      Log().Debug(OV_CTX(address, characteristicUUID), "Link of the service closed, write dropped.");
+      return;
+    }
     auto central = platform::ble::BleCentral::Current();
     if (!central) {
       Log().Warn(OV_CTX(address, characteristicUUID), "No BLE central, write dropped.");

@@ -75,6 +75,11 @@ class OVService : public std::enable_shared_from_this<OVService> {
   // failed read).
   virtual void ReadCharacteristic() = 0;
 
+  // True once the link this service object served is gone. A write handed to the main thread
+  // before that is dropped there instead of reaching the plugin, so that nothing of an old
+  // link goes out on a later one. Services that outlive their link say so; the others never.
+  virtual bool LinkClosed() const { return false; }
+
   // Queues the plugin read; onRead gets the plugin's answer unchanged (main thread).
   void ReadCharacteristic(const std::string& characteristicUUID, ReadAction onRead);
   // True when accepted. Refused (false) without dispatcher, characteristic ("") or bytes

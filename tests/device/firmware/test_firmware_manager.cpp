@@ -333,8 +333,8 @@ TEST_F(FirmwareStoreTest, RemoveAllLocalFirmwareDeletesListedImages) {
 class FakeFlasher : public IOVBootloaderFlasher {
  public:
   explicit FakeFlasher(bool result) : result_(result) {}
-  bool LoadFirmware(const std::string& modelNum, const std::string& sw,
-                    const OVFirmwareFile& firmware) override {
+  bool LoadFirmware(const std::string& modelNum, const std::string& sw, const OVFirmwareFile& firmware,
+                    std::stop_token) override {
     calls++;
     model = modelNum;
     software = sw;

@@ -276,6 +276,13 @@ TEST_F(ServiceBootloaderTest, FaultMatrix) {
         // brush stays in its bootloader; unconfirmed, it did restart.
         EXPECT_EQ(first, Err::OK) << logs.Dump();
         EXPECT_EQ(brush->InBootloader(), fault == Fault::Cut || fault == Fault::Refused);
+      } else if ((step.code == 0xE0 && fault != Fault::Cut) || (step.code == 0xA0 && fault == Fault::Unanswered)) {
+        // The connection-parameter request's outcome is not looked at, and a write that was
+        // never confirmed no longer holds the busy flag: the flashing goes on. (A refused
+        // request-numbered one still fails the attempt: the brush never saw its number, so
+        // the next request's number skips one and is refused.)
+        EXPECT_EQ(first, Err::OK) << logs.Dump();
+        ExpectFlashed();
       } else if (step.code == 0x31 && fault != Fault::Cut) {
         // No good verification answer: the update fails, although the brush, whose image
         // passes its own check, starts it when told to leave the bootloader.

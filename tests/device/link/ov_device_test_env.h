@@ -89,12 +89,13 @@ class FakeFirmwareManager : public Ondavi::IOVFirmwareManager {
     ++checks;
     return newerImage.load();
   }
-  void StartFirmwareUpdate(const DevicePtr& device, UpdateFinishedAction onUpdateFinished,
-                           bool autoReconnect) override {
+  platform::TaskHandle StartFirmwareUpdate(const DevicePtr& device, UpdateFinishedAction onUpdateFinished,
+                                           bool autoReconnect) override {
     updateDevice = device;
     finished = std::move(onUpdateFinished);
     reconnect = autoReconnect;
     ++starts;
+    return {};
   }
   // Ends the update on a thread of its own, as the update's worker task does.
   std::thread Finish(bool success) {
@@ -151,6 +152,7 @@ class FakeBootloader : public Ondavi::OVService, public Ondavi::IOVBootloaderSer
     ++finished;
   }
   float UploadProgress() const override { return 0.5f; }
+  void Close() override { ++closes; }
   void Release() {
     {
       std::lock_guard g(m);
@@ -162,7 +164,7 @@ class FakeBootloader : public Ondavi::OVService, public Ondavi::IOVBootloaderSer
   std::mutex m;
   std::condition_variable cv;
   bool released = false;
-  std::atomic<int> starts{0}, finished{0};
+  std::atomic<int> starts{0}, finished{0}, closes{0};
 };
 
 class DeviceTestEnv : public linktest::BleTestEnv {

@@ -377,22 +377,27 @@ TEST_F(OVDeviceManagerTest, AFailedUpdateDisconnectsAndReconnectsOnceTheLinkHasF
   EXPECT_EQ(connection->gets.back(), device);
 }
 
-TEST_F(OVDeviceManagerTest, TheWaitForTheLinkToFallEndsAfterThirtySeconds) {
+// A success whose link stays up for 30 s: the brush is still in its bootloader (its final
+// restart request was refused), so it is offered the update again, as a brush that comes
+// back in its bootloader is; it is neither disconnected nor reconnected.
+TEST_F(OVDeviceManagerTest, ABrushStillInItsBootloaderAfterASuccessIsOfferedTheUpdateAgain) {
   InterfaceInitialised();
   auto device = Filed("AA");
   device->ConnectionState = ConnectionState::Bootloader;
+  firmware->newerImage = true;
   std::size_t getsBefore = connection->Gets();
   std::thread worker([&] { manager->OnUpdateFinished("AA", true, true); });
-  for (int i = 0; i < 61 && !logs.Count("Link still up after the firmware update, not reconnecting."); ++i) {
+  for (int i = 0; i < 61 && !logs.Count("Brush still in its bootloader after the firmware update."); ++i) {
     testing_support::Eventually([&] {
-      return clock->Waiters() > 0 || logs.Count("Link still up after the firmware update, not reconnecting.") > 0;
+      return clock->Waiters() > 0 || platform::MainThreadDispatcher::Pending() > 0;
     });
     clock->Advance(std::chrono::milliseconds(500));
+    platform::MainThreadDispatcher::Drain();
   }
   worker.join();
-  EXPECT_EQ(device->UpdateStatus.load(), FirmwareUpdateStatus::Success);
-  EXPECT_EQ(logs.Count("Link still up after the firmware update, not reconnecting."), 1);
   platform::MainThreadDispatcher::Drain();
+  EXPECT_EQ(logs.Count("Brush still in its bootloader after the firmware update."), 1);
+  EXPECT_EQ(device->UpdateStatus.load(), FirmwareUpdateStatus::Ready);
   EXPECT_EQ(connection->Gets(), getsBefore);
   EXPECT_EQ(connection->Disconnects(), 0u);
 }
