@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <string>
 
 #include "app/games/games_shell_seam.h"
+#include "app/screens/screen_texts.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/player_prefs.h"
@@ -18,6 +21,19 @@ namespace screenstest {
 
 using namespace platform::engine;
 
+// The shell stand-in, noting every key looked up in the shared table; it answers the key, or
+// this room's English text with `english`.
+class TextShell : public app::GamesShellStandIn {
+ public:
+  bool english = false;
+  std::set<std::string> keys;
+  std::string GetCommonLocalization(const std::string& key, int forceLanguage = -1) override {
+    keys.insert(key);
+    return english ? app::ScreenTextEnglish(key)
+                   : GamesShellStandIn::GetCommonLocalization(key, forceLanguage);
+  }
+};
+
 class ScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -27,7 +43,7 @@ class ScreensTest : public ::testing::Test {
     PlayerPrefs::SetStore(MakeMemoryPrefs());
     platform::ui::LocalNotifications::Reset();
     Application::ClearOpenedUrls();
-    shell = std::make_shared<app::GamesShellStandIn>();
+    shell = std::make_shared<TextShell>();
     shell->app = app::gseam::AppType::VELLORA;
     shell->kindle = false;
     app::SetGamesShell(shell);
@@ -53,7 +69,7 @@ class ScreensTest : public ::testing::Test {
   }
 
   std::shared_ptr<platform::ManualClock> clock;
-  std::shared_ptr<app::GamesShellStandIn> shell;
+  std::shared_ptr<TextShell> shell;
   std::unique_ptr<Engine> engine;
 };
 

@@ -65,6 +65,7 @@ class SiblingPageShot : public ScreensTest {
 };
 
 TEST_F(SiblingPageShot, VelloraPageWithSixTilesOneInstalled) {
+  shell->english = true;
   pm->Install(StoreManager::appBundleID()[AppType::LANTERN]);
   platform::ui::Canvas* canvas = platform::ui::CreateCanvas("Canvas");
   StoreManager* page = StoreManager::OpenPage(canvas->gameObject());

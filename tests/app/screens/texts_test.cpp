@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/screens/local_notification_controller.h"
+#include "app/screens/screen_texts.h"
+#include "app/screens/store_manager.h"
+#include "platform/ui/templates.h"
+#include "platform/ui/ui_factory.h"
+#include "screens_fixture.h"
+
+namespace screenstest {
+namespace {
+
+TEST_F(ScreensTest, EveryKeyLookedUpHasAnEnglishText) {
+  std::set<std::string> listed;
+  for (const auto& [key, text] : app::ScreenTextsEnglish()) {
+    EXPECT_TRUE(listed.insert(key).second) << "listed twice: " << key;
+    EXPECT_FALSE(text.empty()) << key;
+  }
+
+  // Every builder with every option number, the schedule, and the page of each edition with
+  // its own gate.
+  auto* c = GameObject::Create("Boot")->AddComponent<app::LocalNotificationController>();
+  Frame();
+  int next = 0;
+  c->SetOptionDraw([&next](int min, int max) { return min + (next++ % (max - min)); });
+  for (int i = 0; i < 7; ++i) {
+    app::LocalNotificationController::SetPostGameNotifications("Mia", {1, 2, 3, 4});
+    c->ScheduleFirstTimeMessages();
+    c->buildFirstTimeMessage();
+    c->buildThirdDayMessage();
+  }
+  app::StoreManager::ResetTables();
+  app::RegisterSiblingPageTemplates();
+  auto* canvas = platform::ui::CreateCanvas("Canvas");
+  for (auto running : {app::gseam::AppType::VELLORA, app::gseam::AppType::GROWNUPAPP}) {
+    shell->app = running;
+    app::StoreManager* page = app::StoreManager::OpenPage(canvas->gameObject());
+    Frame();
+    page->ShowAgeGate();
+  }
+  platform::ui::Templates::Clear();
+
+  for (const std::string& key : shell->keys) EXPECT_TRUE(listed.count(key)) << "no English text: " << key;
+  EXPECT_GT(shell->keys.size(), 50u);
+}
+
+}  // namespace
+}  // namespace screenstest
