@@ -125,10 +125,11 @@ struct GameSeams {
   std::shared_ptr<IFontControllerSeam> fontController;
   std::shared_ptr<IRecommendationSystemSeam> recommendation;
   std::shared_ptr<IMenuEmailSeam> menuEmail;
-  // Creates the edition's root object in scene 1 (its tag and name as Cleanup looks for
-  // them: "GAMESYS"-tagged game system in VELLORA and LANTERN, "GameManager" tag in HARBOR,
-  // "MainGameController" in MOSAIC, "GameSystem" in CAROUSEL, "AppManager" in ONDAVIAPP,
-  // "AppSys" in GROWNUPAPP). Empty: the shell's stand-in, an empty object so named.
+  // Creates the edition's root object in scene 1, kept across scene loads, with the tag or
+  // name by which a reset removes it: tagged "GAMESYSTEM" (or a copy still tagged "GAMESYS")
+  // in VELLORA and LANTERN, tagged "GameManager" in HARBOR, named "MainGameController" in
+  // MOSAIC, "GameSystem" in CAROUSEL, "AppManager" in ONDAVIAPP, "AppSys" in GROWNUPAPP.
+  // Empty: the shell's stand-in, an empty persistent object so tagged and named.
   std::function<platform::engine::GameObject*(AppStartHook::AppType)> createEditionRoot;
   // The scenes after scene 1 for an edition: build index, name, builder. Empty: the shell
   // registers stand-in scenes 2 and 3.
