@@ -439,36 +439,64 @@ void Dropdown::Show() {
   });
   blocker_ = blocker;
 
+  // The list: "Dropdown List" (a scroll view on its own canvas) / "Viewport" / "Content" /
+  // one "Item <i>: <text>" per option, each with "Item Background", "Item Checkmark" and
+  // "Item Label".
+  size_t n = options.size();
+  int shown = maxVisibleItems > 0 ? std::min(static_cast<int>(n), maxVisibleItems) : static_cast<int>(n);
   GameObject* list = CreateUIObject("Dropdown List", gameObject());
   auto* lrt = RectTransform::Of(list);
   lrt->anchorMin = {0, 0};
   lrt->anchorMax = {1, 0};
   lrt->pivot = {0.5f, 1};
   lrt->anchoredPosition = {0, 0};
-  lrt->sizeDelta = {0, itemHeight * static_cast<float>(options.size())};
+  lrt->sizeDelta = {0, itemHeight * static_cast<float>(shown)};
   auto* lc = list->AddComponent<Canvas>();
   lc->overrideSorting = true;
   lc->sortingOrder = 30000;
   list->AddComponent<GraphicRaycaster>();
   list->AddComponent<Image>();
-  for (size_t i = 0; i < options.size(); ++i) {
-    GameObject* item = CreateUIObject("Item " + std::to_string(i) + ": " + options[i].text, list);
+  auto* scroll = list->AddComponent<ScrollRect>();
+  scroll->inertia = false;
+  GameObject* viewport = CreateUIObject("Viewport", list);
+  RectTransform::Of(viewport)->Stretch();
+  GameObject* content = CreateUIObject("Content", viewport);
+  auto* crt = RectTransform::Of(content);
+  crt->anchorMin = {0, 1};
+  crt->anchorMax = {1, 1};
+  crt->pivot = {0.5f, 1};
+  crt->sizeDelta = {0, itemHeight * static_cast<float>(n)};
+  scroll->SetViewport(RectTransform::Of(viewport));
+  scroll->SetContent(crt);
+  for (size_t i = 0; i < n; ++i) {
+    GameObject* item = CreateUIObject("Item " + std::to_string(i) + ": " + options[i].text, content);
     auto* irt = RectTransform::Of(item);
     irt->anchorMin = {0, 1};
     irt->anchorMax = {1, 1};
     irt->pivot = {0.5f, 1};
     irt->sizeDelta = {0, itemHeight};
     irt->anchoredPosition = {0, -itemHeight * static_cast<float>(i)};
-    item->AddComponent<Image>();
-    auto* toggle = item->AddComponent<Toggle>();
+    Image* background = CreatePanel("Item Background", item);
+    Image* check = CreateImage("Item Checkmark", item, {itemHeight * 0.5f, itemHeight * 0.5f});
+    auto* checkrt = RectTransform::Of(check);
+    checkrt->anchorMin = checkrt->anchorMax = {0, 0.5f};
+    checkrt->anchoredPosition = {itemHeight * 0.5f, 0};
+    check->color = Color::black();
     TextLabel* label = CreateText("Item Label", item, options[i].text);
-    RectTransform::Of(label)->Stretch();
+    auto* labelrt = RectTransform::Of(label);
+    labelrt->Stretch();
+    labelrt->SetOffsetMin({itemHeight, 0});
+    label->alignment = TextAlignment::Left;
     if (TextLabel* caption = caption_text_.Get()) {
       label->SetFont(caption->Font());
       label->fontSize = caption->fontSize;
       label->color = caption->color;
     }
+    auto* toggle = item->AddComponent<Toggle>();
+    toggle->SetTargetGraphic(background);
+    toggle->SetGraphic(check);
     toggle->SetIsOnWithoutNotify(static_cast<int>(i) == value_);
+    if (!toggle->IsOn()) check->SetEnabled(false);
     int index = static_cast<int>(i);
     toggle->onValueChanged.AddListener([self, index](bool) {
       if (Dropdown* d = self.Get()) {
@@ -476,6 +504,11 @@ void Dropdown::Show() {
         d->Hide();
       }
     });
+  }
+  // The chosen item is in view.
+  if (shown < static_cast<int>(n) && n > 0) {
+    float hidden = itemHeight * static_cast<float>(static_cast<int>(n) - shown);
+    crt->anchoredPosition.y = std::min(hidden, itemHeight * static_cast<float>(value_));
   }
   // Open upward when the list would leave the screen at the bottom.
   if (lrt->WorldRect().yMin() < 0 && RectTransform::Of(gameObject())) {
@@ -493,10 +526,15 @@ void Dropdown::Hide() {
   blocker_.Reset();
 }
 
-bool Dropdown::ClickItem(int index) {
+GameObject* Dropdown::ListContent() const {
   GameObject* list = list_.Get();
-  if (!list || index < 0 || index >= list->ChildCount()) return false;
-  Toggle* t = list->GetChild(index)->GetComponent<Toggle>();
+  return list ? list->FindChild("Viewport/Content") : nullptr;
+}
+
+bool Dropdown::ClickItem(int index) {
+  GameObject* content = ListContent();
+  if (!content || index < 0 || index >= content->ChildCount()) return false;
+  Toggle* t = content->GetChild(index)->GetComponent<Toggle>();
   return t && t->Click();
 }
 

@@ -185,6 +185,8 @@ class InputField : public Selectable, public IPointerClickHandler, public ITextI
   void SetTextWithoutNotify(std::string_view text);
   // What the text component shows: the text, masked for Password and Pin.
   std::string DisplayText() const;
+  // Shows the text (and the placeholder) again now, after contentType changed.
+  void ForceLabelUpdate() { UpdateLabel(); }
 
   TextLabel* TextComponent() const { return text_component_.Get(); }
   void SetTextComponent(TextLabel* t);
@@ -230,10 +232,12 @@ class InputField : public Selectable, public IPointerClickHandler, public ITextI
 using RichInputField = InputField;
 
 // A closed dropdown shows the chosen option in its caption; Show() opens the list child
-// "Dropdown List" below it (above it when there is no room below): one item per option,
-// named "Item <i>: <text>", each with a Toggle and a label, on its own canvas above
+// "Dropdown List" below it (above it when there is no room below), on its own canvas above
 // everything, with a full-screen "Blocker" canvas under it that closes the list when
-// tapped. Choosing an item sets the value and closes.
+// tapped. The list is a scroll view: "Dropdown List/Viewport/Content" holds one item per
+// option, "Item <i>: <text>", each a Toggle with the children "Item Background",
+// "Item Checkmark" (shown on the chosen one) and "Item Label"; at most maxVisibleItems show
+// at once, the chosen one in view. Choosing an item sets the value and closes.
 class Dropdown : public Selectable, public IPointerClickHandler {
  public:
   engine::Component* CloneInto(engine::GameObject* target) const override;
@@ -247,6 +251,8 @@ class Dropdown : public Selectable, public IPointerClickHandler {
   UIEvent<int> onValueChanged;
   // Height of one item of the open list, in canvas units.
   float itemHeight = 60;
+  // Items the open list shows at once (the rest scroll); 0 for all.
+  int maxVisibleItems = 6;
 
   void AddOptions(const std::vector<std::string>& texts);
   void AddOptions(const std::vector<OptionData>& more);
@@ -268,6 +274,8 @@ class Dropdown : public Selectable, public IPointerClickHandler {
   bool IsExpanded() const { return static_cast<bool>(list_); }
   // The open list object (nullptr while closed).
   engine::GameObject* List() const { return list_.Get(); }
+  // Its "Viewport/Content" (the items' parent), nullptr while closed.
+  engine::GameObject* ListContent() const;
   // Chooses option `index` of the open list as a tap on its item would.
   bool ClickItem(int index);
 

@@ -108,6 +108,11 @@ Dropdown* CreateDropdown(std::string name, GameObject* parent, const std::vector
   crt->SetOffsetMin({10, 6});
   crt->SetOffsetMax({-25, -7});
   caption->alignment = TextAlignment::Left;
+  Image* arrow = CreateImage("Arrow", g, {size.y * 0.5f, size.y * 0.5f});
+  auto* art = RectTransform::Of(arrow);
+  art->anchorMin = art->anchorMax = {1, 0.5f};
+  art->anchoredPosition = {-size.y * 0.5f, 0};
+  arrow->color = Color::black();
   auto* dropdown = g->AddComponent<Dropdown>();
   dropdown->itemHeight = size.y;
   dropdown->SetCaptionText(caption);

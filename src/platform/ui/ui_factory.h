@@ -36,7 +36,7 @@ Toggle* CreateToggle(std::string name, engine::GameObject* parent, std::string l
 // An image with an input field, children "Placeholder" and "Text" (stretched, margins 10).
 InputField* CreateInputField(std::string name, engine::GameObject* parent, std::string placeholder = {},
                              Vector2 size = {160, 30});
-// An image with a dropdown and a caption "Label".
+// An image with a dropdown, a caption "Label" and an "Arrow".
 Dropdown* CreateDropdown(std::string name, engine::GameObject* parent, const std::vector<std::string>& options = {},
                          Vector2 size = {160, 30});
 // A background with children "Fill Area/Fill" and "Handle Slide Area/Handle".

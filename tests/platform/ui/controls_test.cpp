@@ -247,13 +247,17 @@ TEST_F(UITest, DropdownOpensChoosesAndCloses) {
   ASSERT_TRUE(dd->IsExpanded());
   GameObject* list = dd->gameObject()->FindChild("Dropdown List");
   ASSERT_EQ(list, dd->List());
-  ASSERT_EQ(list->ChildCount(), 3);
-  EXPECT_EQ(list->GetChild(2)->Name(), "Item 2: Français");
-  EXPECT_TRUE(list->GetChild(0)->GetComponent<Toggle>()->IsOn());
+  GameObject* content = list->FindChild("Viewport/Content");
+  ASSERT_EQ(content, dd->ListContent());
+  ASSERT_EQ(content->ChildCount(), 3);
+  EXPECT_EQ(content->GetChild(2)->Name(), "Item 2: Français");
+  EXPECT_TRUE(content->GetChild(0)->GetComponent<Toggle>()->IsOn());
+  EXPECT_TRUE(content->GetChild(0)->FindChild("Item Checkmark")->GetComponent<Image>()->Enabled());
+  EXPECT_FALSE(content->GetChild(1)->FindChild("Item Checkmark")->GetComponent<Image>()->Enabled());
   // The list hangs below the dropdown, one item height per option.
   EXPECT_EQ(RectTransform::Of(list)->WorldRect(), Rect(340, 680, 400, 240));
 
-  TapOn(list->GetChild(2));
+  TapOn(content->GetChild(2));
   EXPECT_THAT(values, ElementsAre(2));
   EXPECT_EQ(dd->Value(), 2);
   EXPECT_EQ(dd->CaptionText()->GetText(), "Français");
@@ -277,6 +281,21 @@ TEST_F(UITest, DropdownOpensChoosesAndCloses) {
   EXPECT_TRUE(dd->Click());
   EXPECT_TRUE(dd->ClickItem(1));
   EXPECT_EQ(dd->Value(), 1);
+
+  // A long list shows six items and scrolls to the chosen one.
+  std::vector<std::string> years;
+  for (int y = 1990; y < 2010; ++y) years.push_back(std::to_string(y));
+  dd->ClearOptions();
+  dd->AddOptions(years);
+  dd->SetValueWithoutNotify(19);
+  Frame();
+  dd->Show();
+  ASSERT_TRUE(dd->IsExpanded());
+  EXPECT_EQ(RectTransform::Of(dd->List())->GetRect().height, 6 * 80.0f);
+  auto* scroll = dd->List()->GetComponent<ScrollRect>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_NEAR(scroll->VerticalNormalizedPosition(), 0, 1e-4);
+  EXPECT_TRUE(RectTransform::Of(dd->List())->WorldRect().Contains(CenterOf(dd->ListContent()->GetChild(19))));
 }
 
 // ---- Scroll-snap list -----------------------------------------------------------------
