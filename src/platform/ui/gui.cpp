@@ -122,10 +122,16 @@ Rect GUI::Window(int id, Rect rect, const std::function<void(int)>& draw, std::s
   return out;
 }
 
-void GUI::DragWindow() {
+void GUI::DragWindow() { DragWindow(Rect{0, 0, 10000, kTitle}); }
+
+void GUI::DragWindow(Rect dragArea) {
   auto& s = S();
   int w = CurrentWindow();
   if (w < 0) return;
+  GuiCommand marker;
+  marker.kind = GuiCommandKind::DragWindow;
+  marker.rect = dragArea;
+  Emit(marker);
   Vector2 delta;
   {
     std::lock_guard g(s.m);
@@ -172,20 +178,33 @@ bool GUI::Button(Rect rect, const GUIContent& content) {
 }
 
 bool GUI::Toggle(Rect rect, bool value, std::string_view text) {
-  if (Take(GuiCommandKind::Toggle, text)) value = !value;
+  return Toggle(rect, value, GUIContent{std::string(text), {}});
+}
+
+bool GUI::Toggle(Rect rect, bool value, const GUIContent& content) {
+  if (Take(GuiCommandKind::Toggle, content.text)) value = !value;
   GuiCommand c;
   c.kind = GuiCommandKind::Toggle;
-  c.text = std::string(text);
+  c.text = content.text;
+  c.tooltip = content.tooltip;
   c.rect = rect;
   c.color = Content();
   c.value = value;
   Emit(c);
+  {
+    auto& st = S();
+    std::lock_guard g(st.m);
+    if (!st.hover.empty() && st.hover == content.text) st.tooltip = content.tooltip;
+  }
   return value;
 }
 
 void GUILayout::Label(std::string_view text) { GUI::Label(Next(text), text); }
 bool GUILayout::Button(const GUIContent& content) { return GUI::Button(Next(content.text), content); }
 bool GUILayout::Toggle(bool value, std::string_view text) { return GUI::Toggle(Next(text), value, text); }
+bool GUILayout::Toggle(bool value, const GUIContent& content) {
+  return GUI::Toggle(Next(content.text), value, content);
+}
 
 void GUILayout::BeginHorizontal() {
   auto& s = S();

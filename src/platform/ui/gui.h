@@ -55,6 +55,7 @@ enum class GuiCommandKind {
   BeginHorizontal,
   EndHorizontal,
   Space,
+  DragWindow,  // rect: the drag area in window coordinates
 };
 
 struct GuiCommand {
@@ -87,12 +88,15 @@ class GUI {
   // Draws a window and runs `draw(id)` inside it; returns the rect, moved by an injected
   // drag when the window calls DragWindow.
   static Rect Window(int id, Rect rect, const std::function<void(int)>& draw, std::string_view title);
-  // Lets the window be dragged (by its title bar); only inside a window.
+  // Lets the window be dragged; only inside a window. The area (window coordinates, the
+  // title bar when omitted) is recorded for the renderer; injected drags move the window.
   static void DragWindow();
+  static void DragWindow(Rect dragArea);
 
   static void Label(Rect rect, std::string_view text);
   static bool Button(Rect rect, const GUIContent& content);
   static bool Toggle(Rect rect, bool value, std::string_view text);
+  static bool Toggle(Rect rect, bool value, const GUIContent& content);
 };
 
 class GUILayout {
@@ -101,6 +105,7 @@ class GUILayout {
   static bool Button(const GUIContent& content);
   static bool Button(std::string_view text) { return Button(GUIContent{std::string(text), {}}); }
   static bool Toggle(bool value, std::string_view text);
+  static bool Toggle(bool value, const GUIContent& content);
   static void BeginHorizontal();
   static void EndHorizontal();
   static Vector2 BeginScrollView(Vector2 scrollPosition);

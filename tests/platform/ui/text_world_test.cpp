@@ -192,9 +192,9 @@ class ConsoleWindow : public GuiBehaviour {
           GUI::contentColor = Color::white();
           GUILayout::BeginHorizontal();
           if (GUILayout::Button(GUIContent{"Clear", "Clear the console"})) ++cleared;
-          collapse = GUILayout::Toggle(collapse, "Collapse");
+          collapse = GUILayout::Toggle(collapse, GUIContent{"Collapse", "Hide repeated messages."});
           GUILayout::EndHorizontal();
-          GUI::DragWindow();
+          GUI::DragWindow(Rect{0, 0, 10000, 20});
         },
         "Console");
   }
@@ -216,6 +216,9 @@ TEST_F(UITest, ImmediateModeGuiRecordsItsFrameAndAnswersInjectedInput) {
   auto toggle = std::find_if(commands.begin(), commands.end(), [](auto& c) { return c.text == "Collapse"; });
   EXPECT_EQ(toggle->rect.y, clear->rect.y) << "one horizontal row";
   EXPECT_GT(toggle->rect.x, clear->rect.x);
+  EXPECT_EQ(toggle->tooltip, "Hide repeated messages.");
+  EXPECT_EQ(commands.back().kind, GuiCommandKind::DragWindow);
+  EXPECT_EQ(commands.back().rect, Rect(0, 0, 10000, 20));
 
   GuiInput::ClickButton("Clear");
   GuiInput::ClickToggle("Collapse", 7);
