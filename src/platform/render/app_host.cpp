@@ -11,6 +11,8 @@
 #include "platform/render/sdl_session.h"
 #include "platform/render/sprite_book.h"
 #include "platform/tasks/clock.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/input.h"
 
 namespace platform::render {
@@ -117,12 +119,26 @@ void AppHost::PumpEvents(engine::Engine& engine) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) Handle(engine, e);
   FlushMove();
+  UpdateHover();
 }
 
 void AppHost::FlushMove() {
   if (!move_pending_) return;
   move_pending_ = false;
   if (options_.input.touch) options_.input.touch(InputSink::Phase::Moved, pending_move_x_, pending_move_y_);
+}
+
+void AppHost::UpdateHover() {
+  ui::Selectable* over = nullptr;
+  if (hover_known_ && !mouse_down_) {
+    for (engine::GameObject* g = ui::EventSystem::RaycastTop({hover_x_, hover_y_}); g && !over; g = g->Parent())
+      over = g->GetComponent<ui::Selectable>();
+  }
+  ui::Selectable* before = hovered_.Get();
+  if (over == before) return;
+  if (before) before->SetHighlighted(false);
+  if (over) over->SetHighlighted(true);
+  hovered_ = over;
 }
 
 void AppHost::Handle(engine::Engine& engine, const SDL_Event& e) {
@@ -137,6 +153,8 @@ void AppHost::Handle(engine::Engine& engine, const SDL_Event& e) {
         engine.Quit();
       } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         engine::Screen::SetSize(std::max(1, e.window.data1), std::max(1, e.window.data2));
+      } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
+        hover_known_ = false;
       } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
         engine.SetFocus(false);
         engine.SetPause(true);
@@ -155,6 +173,10 @@ void AppHost::Handle(engine::Engine& engine, const SDL_Event& e) {
       mouse_down_ = true;
       break;
     case SDL_MOUSEMOTION:
+      if (e.motion.which != SDL_TOUCH_MOUSEID) {
+        ToScreen(e.motion.x, e.motion.y, hover_x_, hover_y_);
+        hover_known_ = true;
+      }
       // The UI takes one step per finger and frame: only the last move of a frame counts.
       if (mouse_down_ && e.motion.which != SDL_TOUCH_MOUSEID) {
         ToScreen(e.motion.x, e.motion.y, pending_move_x_, pending_move_y_);

@@ -2,7 +2,7 @@
 // Runs the engine's frame loop with the renderer: in a window when a display exists, else
 // headless. Each frame: window events (mouse to touches, typed text to the focused input
 // field, Escape as the back key, close as the engine's quit, resize as the screen size),
-// one engine frame, one rendered frame, and in a window its presentation, paced to 60
+// the control under a resting mouse highlighted, one engine frame, one rendered frame, and in a window its presentation, paced to 60
 // frames per second; headless frames run as fast as they can. The host registers the
 // sprite pictures found under resources/sprites with the UI layer when it starts.
 
@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/object.h"
 #include "platform/render/renderer.h"
 
 struct SDL_Window;
@@ -18,6 +19,9 @@ union SDL_Event;
 
 namespace platform::engine {
 class Engine;
+}
+namespace platform::ui {
+class Selectable;
 }
 
 namespace platform::render {
@@ -94,6 +98,11 @@ class AppHost {
   bool move_pending_ = false;
   float pending_move_x_ = 0, pending_move_y_ = 0;
   std::function<void(AppHost&)> after_frame_;
+  // The mouse over a control without a button held: the control shows its highlight.
+  bool hover_known_ = false;
+  float hover_x_ = 0, hover_y_ = 0;
+  engine::ObjectRef<ui::Selectable> hovered_;
+  void UpdateHover();
 };
 
 }  // namespace platform::render

@@ -221,9 +221,28 @@ class SceneDrawer {
         if (s.type == DrawType::Simple) s.type = DrawType::Sliced;  // keep the round corners
       }
     }
+    if (img.type == ui::Image::Type::Tiled && sp && tex && !tex->placeholder && DrawTiled(m, rect, s, *sp)) return;
     DrawImage(p_, m, rect, s);
     if (tex && tex->placeholder && s.type != DrawType::Filled)
       DrawPlaceholderLabel(p_, m, rect, *tex, ToRgba(c), HasOwnLabel(img.gameObject()));
+  }
+
+  // A tiled image repeats its sprite at the sprite's own size from the rect's lower-left
+  // corner, cut at the rect. False when the tiles would be too many (drawn stretched then).
+  bool DrawTiled(const Affine& m, RectF rect, const ImageSpec& spec, const ui::Sprite& sprite) {
+    float ppu = sprite.pixelsPerUnit > 0 ? sprite.pixelsPerUnit : 100;
+    float tw = sprite.size.x * 100 / ppu, th = sprite.size.y * 100 / ppu;
+    if (tw <= 0 || th <= 0) return false;
+    double count = std::ceil(rect.w / tw) * std::ceil(rect.h / th);
+    if (count > 4096) return false;
+    ImageSpec tile = spec;
+    tile.type = DrawType::Simple;
+    tile.gradient = false;
+    p_.PushClip(m, rect);
+    for (float y = rect.y; y < rect.yMax(); y += th)
+      for (float x = rect.x; x < rect.xMax(); x += tw) DrawImage(p_, m, {x, y, tw, th}, tile);
+    p_.PopClip();
+    return true;
   }
 
   void DrawLabel(ui::TextLabel& label) {

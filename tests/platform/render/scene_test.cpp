@@ -43,6 +43,12 @@ std::string Show(Rgba c) {
   return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
+void PaintHalves(SDL_Surface* s) {
+  SDL_Rect left{0, 0, 4, 8}, right{4, 0, 4, 8};
+  SDL_FillRect(s, &left, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+  SDL_FillRect(s, &right, SDL_MapRGBA(s->format, 0, 0, 255, 255));
+}
+
 class Scene : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -221,10 +227,24 @@ TEST_F(Scene, ScrollViewContentShowsOnlyInsideTheViewport) {
   EXPECT_TRUE(Near(At(180, 440), kBackground)) << Show(At(180, 440));  // above it
 }
 
-void PaintHalves(SDL_Surface* s) {
-  SDL_Rect left{0, 0, 4, 8}, right{4, 0, 4, 8};
-  SDL_FillRect(s, &left, SDL_MapRGBA(s->format, 255, 0, 0, 255));
-  SDL_FillRect(s, &right, SDL_MapRGBA(s->format, 0, 0, 255, 255));
+TEST_F(Scene, TiledImageRepeatsItsSpriteAtItsOwnSize) {
+  SavePicture("Halves", PaintHalves);
+  ui::Sprite s;
+  s.name = "Halves";
+  s.size = {40, 40};  // 40 canvas units per tile
+  ui::Sprites::Register(s);
+  ui::Canvas* canvas = Canvas();
+  ui::Image* floor = ui::CreateImage("Floor", canvas->gameObject(), {160, 40}, "Halves");
+  Place(floor, 180, 320, 160, 40);
+  floor->type = ui::Image::Type::Tiled;
+  Frame();
+  // Tiles start at x = 100: red 100..120, blue 120..140, red 140..160, ...
+  EXPECT_TRUE(Near(At(110, 320), Color::red()));
+  EXPECT_TRUE(Near(At(130, 320), Color::blue()));
+  EXPECT_TRUE(Near(At(150, 320), Color::red()));
+  EXPECT_TRUE(Near(At(230, 320), Color::red()));
+  EXPECT_TRUE(Near(At(250, 320), Color::blue()));
+  EXPECT_TRUE(Near(At(265, 320), kBackground));
 }
 
 TEST_F(Scene, WorldSpriteMirroredByNegativeScaleAndSortedByLayer) {

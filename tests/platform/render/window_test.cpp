@@ -88,6 +88,10 @@ void Probe() {
   ui::Vector3 c = ui::RectTransform::Of(button)->Position();
   int x = static_cast<int>(c.x), y = wh - static_cast<int>(c.y);
   Uint32 id = host.WindowId();
+  // A resting mouse highlights the control under it.
+  PushMouse(id, SDL_MOUSEMOTION, x, y);
+  host.Frame(engine, 1.0 / 60);
+  EXPECT_EQ(button->CurrentSelectionState(), ui::Selectable::SelectionState::Highlighted);
   PushMouse(id, SDL_MOUSEBUTTONDOWN, x, y);
   for (int i = 0; i < 3; ++i) host.Frame(engine, 1.0 / 60);
   PushMouse(id, SDL_MOUSEBUTTONUP, x, y);
