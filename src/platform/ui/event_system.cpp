@@ -1,5 +1,7 @@
 #include "platform/ui/event_system.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <map>
 
@@ -52,6 +54,10 @@ bool Mirrored(const Graphic* g) {
 }  // namespace
 
 bool EventSystem::UsableComponent(engine::Component* c) { return detail::Usable(c); }
+
+void EventSystem::LogHandlerFailure(const engine::Component* c, const char* what) {
+  spdlog::error("A UI event handler on '{}' failed: {}", c ? c->Name() : std::string("?"), what);
+}
 
 GameObject* EventSystem::CurrentSelectedGameObject() {
   GameObject* g = State().selected.Get();

@@ -20,6 +20,7 @@
 // Nothing is sent to an object destroyed, deactivated or disabled in the meantime, even
 // within the same frame.
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,7 @@ class EventSystem {
 
  private:
   static bool UsableComponent(engine::Component* c);
+  static void LogHandlerFailure(const engine::Component* c, const char* what);
 };
 
 template <class I>
@@ -150,8 +152,14 @@ bool EventSystem::Execute(engine::GameObject* object, F&& f) {
     auto* handler = dynamic_cast<I*>(c);
     if (!handler || !UsableComponent(c)) continue;
     any = true;
-    f(*handler);
-    (void)cref;
+    // A handler that throws is logged; the other handlers and touches go on.
+    try {
+      f(*handler);
+    } catch (const std::exception& e) {
+      LogHandlerFailure(cref.Get(), e.what());
+    } catch (...) {
+      LogHandlerFailure(cref.Get(), "unknown exception");
+    }
   }
   return any;
 }

@@ -122,6 +122,25 @@ TEST_F(Clicks, NoClickOnAnObjectDestroyedOrHiddenInTheSameFrame) {
   EXPECT_EQ(third_clicks, 0);
 }
 
+struct Throwing : platform::engine::Behaviour, IPointerClickHandler {
+  void OnPointerClick(PointerEventData&) override { throw std::runtime_error("handler bug"); }
+};
+
+TEST_F(Clicks, AThrowingHandlerDoesNotStopTheOtherTouches) {
+  overlay->gameObject()->SetActive(false);
+  Image* bad = CreateImage("Bad", canvas->gameObject(), {200, 200});
+  RectTransform::Of(bad)->anchoredPosition = {0, 500};
+  bad->gameObject()->AddComponent<Throwing>();
+  InputInjector::TouchDown(0, CenterOf(bad));
+  InputInjector::TouchDown(1, CenterOf(button));
+  InputInjector::TouchUp(0);
+  InputInjector::TouchUp(1);
+  Settle();
+  EXPECT_EQ(clicks, 1);
+  TapButton();
+  EXPECT_EQ(clicks, 2);
+}
+
 TEST_F(Clicks, TouchPhasesAndTheBackKey) {
   InputInjector::TouchDown(3, {100, 100});
   InputInjector::TouchMove(3, {130, 90});
@@ -498,6 +517,39 @@ TEST_F(UITest, LivePointerMovesMergeAndDropdownsOpenUpwardAtTheBottom) {
   dd->Show();
   ASSERT_TRUE(dd->IsExpanded());
   EXPECT_EQ(RectTransform::Of(dd->List())->WorldRect(), Rect(340, 100, 400, 240));
+}
+
+}  // namespace
+}  // namespace ui_test
+
+namespace ui_test {
+namespace {
+
+TEST_F(UITest, HorizontalScrollGlidesOnAfterTheFingerLiftsAndStops) {
+  Canvas* canvas = CreateCanvas("Canvas");
+  ScrollRect* scroll = CreateScrollView("Strip", canvas->gameObject(), {400, 200}, 0);
+  scroll->horizontal = true;
+  scroll->vertical = false;
+  auto* content = scroll->Content();
+  content->anchorMin = {0, 0};
+  content->anchorMax = {0, 1};
+  content->pivot = {0, 0.5f};
+  content->sizeDelta = {2400, 0};
+  Frame();
+  EXPECT_NEAR(scroll->HorizontalNormalizedPosition(), 0, 1e-4);
+  InputInjector::Drag({700, 960}, {500, 960}, 4);  // 50 units a frame to the left
+  Settle();
+  float lifted = scroll->HorizontalNormalizedPosition();
+  EXPECT_GT(lifted, 0.1f);
+  Frames(5);
+  float glided = scroll->HorizontalNormalizedPosition();
+  EXPECT_GT(glided, lifted) << "inertia carries it on";
+  Frames(200);
+  float rest = scroll->HorizontalNormalizedPosition();
+  Frames(5);
+  EXPECT_EQ(scroll->HorizontalNormalizedPosition(), rest) << "and it comes to rest";
+  EXPECT_LE(rest, 1.0f);
+  EXPECT_EQ(scroll->velocity, Vector2(0, 0));
 }
 
 }  // namespace
