@@ -60,9 +60,12 @@ AppHost::AppHost(HostOptions options) : options_(std::move(options)), renderer_(
   RegisterSpritePictures();
   bool want = options_.mode == HostMode::Window || (options_.mode == HostMode::Auto && DisplayAvailable());
   if (want) OpenWindow();
+  if (window_ && options_.sound_in_window) sound_ = InstallAudioOutput(options_.sound);
 }
 
 AppHost::~AppHost() {
+  if (sound_ && audio::AudioBackend::Current() == sound_) audio::AudioBackend::SetCurrent(nullptr);
+  sound_.reset();
   if (window_) {
     SDL_StopTextInput();
     SDL_DestroyWindow(window_);
@@ -125,7 +128,7 @@ void AppHost::PumpEvents(engine::Engine& engine) {
 void AppHost::FlushMove() {
   if (!move_pending_) return;
   move_pending_ = false;
-  if (options_.input.touch) options_.input.touch(InputSink::Phase::Moved, pending_move_x_, pending_move_y_);
+  if (options_.input.touch) options_.input.touch(0, InputSink::Phase::Moved, pending_move_x_, pending_move_y_);
 }
 
 void AppHost::UpdateHover() {
@@ -168,7 +171,7 @@ void AppHost::Handle(engine::Engine& engine, const SDL_Event& e) {
       if (!mouse_down_ && in.touch) {
         float x, y;
         ToScreen(e.button.x, e.button.y, x, y);
-        in.touch(InputSink::Phase::Began, x, y);
+        in.touch(0, InputSink::Phase::Began, x, y);
       }
       mouse_down_ = true;
       break;
@@ -190,9 +193,34 @@ void AppHost::Handle(engine::Engine& engine, const SDL_Event& e) {
       if (in.touch) {
         float x, y;
         ToScreen(e.button.x, e.button.y, x, y);
-        in.touch(InputSink::Phase::Ended, x, y);
+        in.touch(0, InputSink::Phase::Ended, x, y);
       }
       break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      if (!in.touch) break;
+      long long id = static_cast<long long>(e.tfinger.fingerId);
+      auto it = fingers_.find(id);
+      if (e.type == SDL_FINGERDOWN && it == fingers_.end()) {
+        int n = 1;
+        for (;; ++n) {
+          bool used = false;
+          for (auto& [k, v] : fingers_) used = used || v == n;
+          if (!used) break;
+        }
+        it = fingers_.emplace(id, n).first;
+      }
+      if (it == fingers_.end()) break;  // a finger that went down before the window saw it
+      float x = std::clamp(e.tfinger.x, 0.0f, 1.0f) * static_cast<float>(engine::Screen::Width());
+      float y = (1 - std::clamp(e.tfinger.y, 0.0f, 1.0f)) * static_cast<float>(engine::Screen::Height());
+      InputSink::Phase phase = e.type == SDL_FINGERDOWN   ? InputSink::Phase::Began
+                               : e.type == SDL_FINGERUP   ? InputSink::Phase::Ended
+                                                          : InputSink::Phase::Moved;
+      in.touch(it->second, phase, x, y);
+      if (e.type == SDL_FINGERUP) fingers_.erase(it);
+      break;
+    }
     case SDL_TEXTINPUT:
       if (in.text) in.text(e.text.text);
       break;
@@ -258,14 +286,14 @@ void AppHost::Run(engine::Engine& engine, const std::function<bool()>& stop) {
 
 InputSink InputSink::Default() {
   InputSink s;
-  s.touch = [](Phase phase, float x, float y) {
+  s.touch = [](int finger, Phase phase, float x, float y) {
     ui::Vector2 at{x, y};
     if (phase == Phase::Began)
-      ui::InputInjector::TouchDown(0, at);
+      ui::InputInjector::TouchDown(finger, at);
     else if (phase == Phase::Moved)
-      ui::InputInjector::TouchMove(0, at);
+      ui::InputInjector::TouchMove(finger, at);
     else
-      ui::InputInjector::TouchUp(0, at);
+      ui::InputInjector::TouchUp(finger, at);
   };
   s.text = [](const std::string& utf8) { ui::InputInjector::TypeText(utf8); };
   s.key = [](int key, bool down) {

@@ -2,16 +2,18 @@
 // Runs the engine's frame loop with the renderer: in a window when a display exists, else
 // headless. Each frame: window events (mouse to touches, typed text to the focused input
 // field, Escape as the back key, close as the engine's quit, resize as the screen size),
-// the control under a resting mouse highlighted, one engine frame, one rendered frame, and in a window its presentation, paced to 60
+// touch-screen fingers as further touches, the control under a resting mouse highlighted, one engine frame, one rendered frame, and in a window its presentation, paced to 60
 // frames per second; headless frames run as fast as they can. The host registers the
 // sprite pictures found under resources/sprites with the UI layer when it starts.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "platform/engine/object.h"
+#include "platform/render/audio_output.h"
 #include "platform/render/renderer.h"
 
 struct SDL_Window;
@@ -32,8 +34,9 @@ enum class HostMode { Auto = 0, Window = 1, Headless = 2 };
 // focused input field; tests and tools may replace any part.
 struct InputSink {
   enum class Phase { Began = 0, Moved = 1, Ended = 2 };
-  // Screen coordinates, (0, 0) the bottom-left corner.
-  std::function<void(Phase phase, float x, float y)> touch;
+  // Finger 0 is the mouse, 1 and up the fingers of a touch screen; screen coordinates,
+  // (0, 0) the bottom-left corner.
+  std::function<void(int finger, Phase phase, float x, float y)> touch;
   std::function<void(const std::string& utf8)> text;
   // Keys that edit a focused field: Backspace, Return, Tab, arrows (down = pressed).
   std::function<void(int engine_key, bool down)> key;
@@ -51,6 +54,10 @@ struct HostOptions {
   bool render_headless = true;
   RendererOptions renderer;
   InputSink input = InputSink::Default();
+  // In a window, sound goes to an SDL2_mixer output (the recording null backend when no
+  // device opens); headless it stays with the current audio backend.
+  bool sound_in_window = true;
+  AudioOutputOptions sound;
 };
 
 class AppHost {
@@ -102,6 +109,8 @@ class AppHost {
   bool hover_known_ = false;
   float hover_x_ = 0, hover_y_ = 0;
   engine::ObjectRef<ui::Selectable> hovered_;
+  std::shared_ptr<audio::AudioBackend> sound_;  // the output this host installed
+  std::map<long long, int> fingers_;            // touch-screen finger ids -> 1, 2, ...
   void UpdateHover();
 };
 

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/audio/audio_backend.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/render/app_host.h"
+#include "platform/render/audio_output.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/input.h"
@@ -97,6 +99,23 @@ void Probe() {
   PushMouse(id, SDL_MOUSEBUTTONUP, x, y);
   for (int i = 0; i < 3; ++i) host.Frame(engine, 1.0 / 60);
   EXPECT_EQ(clicks, 1) << "the click at " << x << "," << y << " did not reach the button";
+
+  // A touch screen's finger taps it too.
+  SDL_Event finger{};
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.touchId = 1;
+  finger.tfinger.fingerId = 7;
+  finger.tfinger.x = c.x / static_cast<float>(ww);
+  finger.tfinger.y = 1 - c.y / static_cast<float>(wh);
+  SDL_PushEvent(&finger);
+  for (int i = 0; i < 3; ++i) host.Frame(engine, 1.0 / 60);
+  finger.type = SDL_FINGERUP;
+  SDL_PushEvent(&finger);
+  for (int i = 0; i < 3; ++i) host.Frame(engine, 1.0 / 60);
+  EXPECT_EQ(clicks, 2) << "the finger's tap did not reach the button";
+
+  // The window has a sound output (SDL's dummy device here).
+  EXPECT_NE(dynamic_cast<MixerAudioBackend*>(audio::AudioBackend::Current().get()), nullptr);
   EXPECT_GT(host.renderer().FrameCount(), 0);
 
   // Typed text reaches the focused field.
