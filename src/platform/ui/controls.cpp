@@ -364,6 +364,13 @@ void InputField::OnTextInput(const std::string& typed) {
   if (end) DeactivateInputField();
 }
 
+void InputField::OnDisable() {
+  Selectable::OnDisable();
+  if (!focused_) return;
+  focused_ = false;
+  if (EventSystem::CurrentSelectedGameObject() == gameObject()) EventSystem::SetSelectedGameObject(nullptr);
+}
+
 void InputField::LateUpdate() {
   Selectable::LateUpdate();
   UpdateLabel();
@@ -779,6 +786,7 @@ float HorizontalScrollSnap::PageWidth() const {
 void HorizontalScrollSnap::DistributePages() {
   RectTransform* c = content_.Get();
   if (!c) return;
+  distributed_ = c->ChildCount();
   float w = PageWidth();
   for (int i = 0; i < c->ChildCount(); ++i) {
     RectTransform* page = RectTransform::Of(c->gameObject()->GetChild(i));
@@ -829,6 +837,7 @@ void HorizontalScrollSnap::Settle() {
 void HorizontalScrollSnap::GoToScreen(int page, bool immediate) {
   int n = ScreenCount();
   if (n == 0) return;
+  if (started_ && n != distributed_) DistributePages();
   target_ = std::clamp(page, 0, n - 1);
   if (!started_) startingScreen = target_;
   OnSelectionChangeStartEvent.Invoke();
@@ -843,6 +852,7 @@ void HorizontalScrollSnap::GoToScreen(int page, bool immediate) {
 }
 
 void HorizontalScrollSnap::Update() {
+  if (ScreenCount() != distributed_) DistributePages();
   if (!moving_ || dragging_) return;
   float x = ContentX(), tx = PositionOf(target_);
   float dt = engine::Time::UnscaledDeltaTime();

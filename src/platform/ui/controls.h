@@ -216,6 +216,8 @@ class InputField : public Selectable, public IPointerClickHandler, public ITextI
 
  protected:
   void Start() override { UpdateLabel(); }
+  // Deactivated while focused: the focus goes, without an end-of-edit event.
+  void OnDisable() override;
   void LateUpdate() override;
 
  private:
@@ -426,7 +428,7 @@ class HorizontalScrollSnap : public engine::Behaviour,
   void GoToPage(int page, bool immediate = false) { GoToScreen(page, immediate); }
   void NextScreen() { GoToScreen(target_ + 1); }
   void PreviousScreen() { GoToScreen(target_ - 1); }
-  // Places the pages again (after pages were added or removed).
+  // Places the pages again; done by itself when the number of pages changes.
   void DistributePages();
 
   void OnBeginDrag(PointerEventData& e) override;
@@ -452,6 +454,7 @@ class HorizontalScrollSnap : public engine::Behaviour,
   bool moving_ = false;
   bool dragging_ = false;
   bool started_ = false;
+  int distributed_ = -1;  // pages placed by the last DistributePages
 };
 
 }  // namespace platform::ui

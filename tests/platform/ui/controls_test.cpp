@@ -251,6 +251,15 @@ TEST_F(UITest, InputFieldFocusEventsAndEndOfEdit) {
   field->contentType = CT::IntegerNumber;
   field->SetText("1a2");
   EXPECT_EQ(field->GetText(), "12");
+
+  // Hidden while focused: the focus goes quietly.
+  TapOn(field);
+  ASSERT_TRUE(field->IsFocused());
+  size_t ends = ended.size();
+  field->gameObject()->SetActive(false);
+  EXPECT_FALSE(field->IsFocused());
+  EXPECT_EQ(EventSystem::CurrentSelectedGameObject(), nullptr);
+  EXPECT_EQ(ended.size(), ends);
 }
 
 // ---- Dropdown -------------------------------------------------------------------------
@@ -358,6 +367,13 @@ TEST_F(Snap, StartsOnItsPageAndReportsCodeRequestedChanges) {
   events.clear();
   snap->GoToPage(0, true);
   EXPECT_THAT(events, ElementsAre("start", "page 0", "end 0"));
+}
+
+TEST_F(Snap, PagesAddedLaterArePlacedToo) {
+  Image* extra = CreateImage("Page 4", snap->Content()->gameObject(), {1080, 600});
+  snap->GoToPage(4, true);
+  EXPECT_EQ(snap->CurrentPage(), 4);
+  EXPECT_EQ(CenterOf(extra), Vector2(540, 960));
 }
 
 TEST_F(Snap, ASwipeMovesOnePageAShortDragReturns) {
