@@ -8,6 +8,7 @@
 #include "platform/engine/engine.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/gui.h"
 #include "platform/ui/input.h"
 #include "platform/ui/transform.h"
 #include "platform/ui/ui_internal.h"
@@ -217,6 +218,7 @@ void EventSystem::Reset() {
 UISystem::UISystem() {
   Input::ResetToDefaults();
   EventSystem::Reset();
+  GuiFrame::Reset();
   if (engine::Engine* e = engine::Engine::Current()) {
     e->AddFrameHook(engine::FrameStage::BeforeUpdate, [] { BeforeUpdate(); });
     e->AddFrameHook(engine::FrameStage::AfterLateUpdate, [] { AfterLateUpdate(); });

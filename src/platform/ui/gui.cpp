@@ -347,6 +347,15 @@ void GuiFrame::RunPass() {
   ++s.frames;
 }
 
+void GuiFrame::Reset() {
+  GuiInput::Clear();
+  auto& s = S();
+  s.last.clear();
+  s.building.clear();
+  s.stack.clear();
+  s.frames = 0;
+}
+
 void UISystem::AfterLateUpdate() { GuiFrame::RunPass(); }
 
 }  // namespace platform::ui

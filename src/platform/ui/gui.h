@@ -136,6 +136,8 @@ class GuiFrame {
 
   // Runs one GUI pass over every usable GuiBehaviour; called by the UI system.
   static void RunPass();
+  // Forgets the last pass and every injection (a new engine starts so).
+  static void Reset();
 };
 
 }  // namespace platform::ui
