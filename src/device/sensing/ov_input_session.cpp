@@ -221,7 +221,8 @@ bool OVInputSession::CalibratePressureThreshold(OVInput& input, int time, int pl
     return false;
   }
   OVPressure& detector = device->Peripherals.PressureSensor;
-  if (detector.CalibrationInProgress()) {
+  // A calibration whose caller has given up has ended, even when its waiter has not yet looked.
+  if (detector.CalibrationInProgress() && !detector.EndOverdueCalibration()) {
     Log().Debug("Calibration already in progress.");
     return false;
   }
@@ -229,20 +230,11 @@ bool OVInputSession::CalibratePressureThreshold(OVInput& input, int time, int pl
     Log().Debug("Pressure sensor disabled.");
     return false;
   }
-  // The waiter gives up once the calibration should long have ended: reading the brush as
-  // below Ready ends it without a result.
-  const auto deadline =
-      platform::Clock::Default().Now() + std::chrono::seconds(std::max(time, 0)) + CalibrationWaitMargin;
-  auto timedOut = std::make_shared<std::atomic<bool>>(false);
-  auto state = [device, deadline, timedOut]() {
-    if (platform::Clock::Default().Now() >= deadline) {
-      if (!timedOut->exchange(true)) Log().Warn("Pressure calibration didn't finish in time.");
-      return ConnectionState::None;
-    }
-    return device->ConnectionState.load();
-  };
+  // The waiter gives up once the calibration should long have ended, and ends it then.
+  auto state = [device]() { return device->ConnectionState.load(); };
   std::shared_ptr<OVPressure> held(device, &device->Peripherals.PressureSensor);
-  return OVPressure::RunThresholdForceCalibration(held, time, std::move(state), std::move(onFinished));
+  return OVPressure::RunThresholdForceCalibration(held, time, CalibrationWaitMargin, std::move(state),
+                                                  std::move(onFinished));
 }
 
 void OVInputSession::SetOnlinePressureThresholdForce(OVInput& input, float force, int player) {

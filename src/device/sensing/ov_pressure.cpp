@@ -39,7 +39,9 @@ void OVPressure::UpdatePressure() {
   if (device_->GetConnectionState() == ConnectionState::Ready) {
     SetBrushingPressure();
     CalibrationUpdate();
-  } else {
+  } else if (isCalibrating) {
+    // Left without a result: the threshold force keeps its value.
+    std::lock_guard g(calibrationMutex_);
     isCalibrating = false;
   }
 }
@@ -67,8 +69,8 @@ void OVPressure::Disable() {
                "Disabling pressure sensor.");
   BrushingPressure = Pressure::None;
   enabled = false;
-  // A calibration cannot collect while the detector is off; it ends without a result.
-  isCalibrating = false;
+  // A running calibration stays: it collects no packet while the detector is off, and its
+  // waiter ends it when its time is up (or a packet while the brush is not Ready does).
 }
 
 void OVPressure::Mute() {
@@ -204,6 +206,7 @@ void OVPressure::LogLimitSet() const {
 // Live calibration
 
 void OVPressure::StartThresholdForceCalibration(int time) {
+  std::lock_guard g(calibrationMutex_);
   if (isCalibrating) {
     logger.Debug("Calibration already in progress.");
     return;
@@ -224,6 +227,9 @@ void OVPressure::StartThresholdForceCalibration(int time) {
 
 void OVPressure::CalibrationUpdate() {
   if (!isCalibrating) return;
+  // Under the lock: a calibration that its waiter has given up never sets a force.
+  std::lock_guard g(calibrationMutex_);
+  if (!isCalibrating) return;
   calibrationReadings.emplace_back(device_->GetBatteryVoltageRaw(), device_->GetMotorCurrentFiltered());
   --calibrationCounter;
   if (calibrationCounter <= 0) {
@@ -233,27 +239,53 @@ void OVPressure::CalibrationUpdate() {
   }
 }
 
+bool OVPressure::EndThresholdForceCalibration(int run) {
+  std::lock_guard g(calibrationMutex_);
+  if (!isCalibrating || calibrationRun.load() != run) return false;
+  isCalibrating = false;
+  logger.Debug(LogContext().Add("PressureThresholdForce", PressureThresholdForce.load()),
+               "Pressure threshold force calibration ended without a result.");
+  return true;
+}
+
+bool OVPressure::EndOverdueCalibration() {
+  const auto giveUp = platform::Clock::TimePoint(platform::Clock::Duration(calibrationGiveUpAt.load()));
+  if (!isCalibrating || platform::Clock::Default().Now() < giveUp) return false;
+  if (EndThresholdForceCalibration(calibrationRun.load())) logger.Warn("Pressure calibration didn't finish in time.");
+  return !isCalibrating;
+}
+
 bool OVPressure::CalibrationSucceeded() const {
   return !isCalibrating && calibrationRun.load() != 0 && calibrationFoundRun.load() == calibrationRun.load();
 }
 
 bool OVPressure::RunThresholdForceCalibration(const std::shared_ptr<OVPressure>& detector, int time,
+                                              platform::Clock::Duration margin,
                                               std::function<ConnectionState()> state,
                                               std::function<void(float)> onFinished) {
   if (!detector || detector->CalibrationInProgress()) return false;
   detector->StartThresholdForceCalibration(time);
   if (!detector->CalibrationInProgress()) return false;
   const int run = detector->calibrationRun.load();
+  const auto giveUp = platform::Clock::Default().Now() + std::chrono::seconds(std::max(time, 0)) + margin;
+  detector->calibrationGiveUpAt = giveUp.time_since_epoch().count();
 
-  platform::TaskDistributor::Dispatch([detector, run, state = std::move(state),
+  platform::TaskDistributor::Dispatch([detector, run, giveUp, state = std::move(state),
                                        onFinished = std::move(onFinished)](std::stop_token stop) {
     auto below_ready = [&] { return state && state() < ConnectionState::Ready; };
+    // Whatever ends the wait without a result ends the calibration too, so that a new one can
+    // start at once and a late completion can never replace the threshold force unasked.
+    auto giveUpRun = [&] { detector->EndThresholdForceCalibration(run); };
     // A later start means this run has ended already.
     while (detector->isCalibrating.load() && detector->calibrationRun.load() == run) {
-      if (below_ready()) return;
+      if (below_ready()) return giveUpRun();
+      if (platform::Clock::Default().Now() >= giveUp) {
+        if (detector->EndThresholdForceCalibration(run)) logger.Warn("Pressure calibration didn't finish in time.");
+        return;
+      }
       if (platform::TaskDistributor::Sleep(CalibrationPollInterval) == platform::WaitStatus::Aborted ||
           stop.stop_requested())
-        return;
+        return giveUpRun();
     }
     // The force is stored before the flag is cleared, so it is complete once the flag reads false.
     if (detector->calibrationFoundRun.load() != run || below_ready()) return;

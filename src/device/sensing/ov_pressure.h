@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -77,10 +78,20 @@ class OVPressure {
   // without a call. False when the calibration did not start. `detector` keeps the brush alive
   // while the worker waits: pass the brush's pointer with the aliasing constructor,
   // std::shared_ptr<OVPressure>(device, &device->...pressure).
+  // The waiter gives up `margin` after the calibration's own time: it then ends the
+  // calibration without a result (Warn "Pressure calibration didn't finish in time."), as it
+  // does when it sees the brush below Ready or is aborted; the threshold force keeps its value
+  // and a new calibration can start at once.
   static constexpr platform::Clock::Duration CalibrationPollInterval = std::chrono::milliseconds(100);
   static bool RunThresholdForceCalibration(const std::shared_ptr<OVPressure>& detector, int time,
+                                           platform::Clock::Duration margin,
                                            std::function<Ondavi::ConnectionState()> state,
                                            std::function<void(float)> onFinished);
+  // Ends calibration run `run` without a result; false when it is not the one running.
+  bool EndThresholdForceCalibration(int run);
+  // Ends a running calibration whose waiter's time is up (the waiter looks only every
+  // CalibrationPollInterval); true when none runs any more.
+  bool EndOverdueCalibration();
 
   // The coefficients in use. Setting them checks them first: values the detector cannot work
   // with are replaced by the defaults (Warn). A new ring size takes effect with the next Enable.
@@ -113,6 +124,11 @@ class OVPressure {
   // Counts calibration starts; the run whose end found a force. Read by the calibration waiter.
   std::atomic<int> calibrationRun{0};
   std::atomic<int> calibrationFoundRun{0};
+  // When the current run's waiter gives up (the platform clock's time since its epoch).
+  std::atomic<platform::Clock::Duration::rep> calibrationGiveUpAt{0};
+  // Guards the calibration's start, its readings and its end against a give-up from the
+  // waiter's thread.
+  std::mutex calibrationMutex_;
   std::vector<CalibrationReading> calibrationReadings;
   int ForceEstimate = 0;
   float ForceEstimateFiltered = 0.0f;

@@ -244,6 +244,25 @@ TEST_F(SessionTest, CalibrationWaiterGivesUpAfterTheCalibrationTimePlusFiveSecon
     return false;
   }));
   EXPECT_EQ(calls.load(), 0);
+  // Giving up ended the calibration: the threshold force is the one before, and a new
+  // calibration starts at once.
+  OVPressure& detector = brush1->Peripherals.PressureSensor;
+  EXPECT_TRUE(testing_support::Eventually([&] { return !detector.CalibrationInProgress(); }));
+  const float before = detector.PressureThresholdForce.load();
+  EXPECT_TRUE(input->CalibratePressureThreshold(10, 1, [&](float) { ++calls; }));
+  EXPECT_TRUE(detector.CalibrationInProgress());
+  // Its caller gives up too; a third call at that moment, before the waiter has looked again,
+  // finds the calibration over and starts.
+  clock->Advance(std::chrono::seconds(15));
+  EXPECT_TRUE(input->CalibratePressureThreshold(10, 1, [&](float) { ++calls; }));
+  EXPECT_EQ(logs.Count("Calibration already in progress."), 0);
+  EXPECT_FLOAT_EQ(detector.PressureThresholdForce.load(), before);
+  EXPECT_TRUE(testing_support::Eventually([&] {
+    if (!detector.CalibrationInProgress()) return true;
+    clock->Advance(std::chrono::milliseconds(100));
+    return false;
+  }));
+  EXPECT_EQ(calls.load(), 0);
 }
 
 TEST_F(SessionTest, FirmwarePassThroughsRefuseWithTheirTexts) {

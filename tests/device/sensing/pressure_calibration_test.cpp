@@ -151,13 +151,13 @@ TEST_F(CalibrationWaiterTest, FoundForceIsHandedOverOnTheWorker) {
   std::mutex m;
   std::vector<float> results;
   std::thread::id callbackThread;
-  ASSERT_TRUE(OVPressure::RunThresholdForceCalibration(DetectorOf(brush), 10, State(), [&](float force) {
+  ASSERT_TRUE(OVPressure::RunThresholdForceCalibration(DetectorOf(brush), 10, std::chrono::seconds(5), State(), [&](float force) {
     std::lock_guard g(m);
     results.push_back(force);
     callbackThread = std::this_thread::get_id();
   }));
   // A second start while the first runs is refused.
-  EXPECT_FALSE(OVPressure::RunThresholdForceCalibration(DetectorOf(brush), 10, State(), nullptr));
+  EXPECT_FALSE(OVPressure::RunThresholdForceCalibration(DetectorOf(brush), 10, std::chrono::seconds(5), State(), nullptr));
   for (int i = 0; i < 10; ++i) {
     Poll();
     brush->device.currentFiltered = 40.0f + 2.0f * static_cast<float>(i);
@@ -178,7 +178,7 @@ TEST_F(CalibrationWaiterTest, CalibrationWithoutResultCallsNothing) {
     // The brush leaves Ready: its next packet ends the calibration.
     auto brush = std::make_shared<Brush>();
     brush->detector.PressureThresholdForce = 2.0f;
-    ASSERT_TRUE(OVPressure::RunThresholdForceCalibration(DetectorOf(brush), 10, State(), count));
+    ASSERT_TRUE(OVPressure::RunThresholdForceCalibration(DetectorOf(brush), 10, std::chrono::seconds(5), State(), count));
     brush->detector.UpdatePressure();
     brush->device.state = ConnectionState::Connected;
     state_ = ConnectionState::Connected;
@@ -189,23 +189,42 @@ TEST_F(CalibrationWaiterTest, CalibrationWithoutResultCallsNothing) {
     EXPECT_FALSE(brush->detector.CalibrationSucceeded());
   }
   {
-    // The detector is switched off meanwhile while the brush stays Ready.
+    // The detector is switched off meanwhile while the brush stays Ready: the calibration
+    // collects nothing and stays until its waiter gives up, 10 s + 5 s after the start; it
+    // then ends without a result and a new one can start at once.
     state_ = ConnectionState::Ready;
     auto brush = std::make_shared<Brush>();
-    ASSERT_TRUE(OVPressure::RunThresholdForceCalibration(DetectorOf(brush), 10, State(), count));
+    brush->detector.PressureThresholdForce = 2.5f;
+    ASSERT_TRUE(OVPressure::RunThresholdForceCalibration(DetectorOf(brush), 10, std::chrono::seconds(5), State(), count));
     brush->device.battery = BatteryLevel::Low;
     brush->detector.UpdatePressure();
-    EXPECT_FALSE(brush->detector.CalibrationInProgress());
+    EXPECT_FALSE(brush->detector.IsEnabled());
+    EXPECT_TRUE(brush->detector.CalibrationInProgress());
+    for (int i = 0; i < 149; ++i) Poll();
+    EXPECT_TRUE(brush->detector.CalibrationInProgress());
     PollUntilEnded();
+    EXPECT_FALSE(brush->detector.CalibrationInProgress());
+    EXPECT_FLOAT_EQ(brush->detector.PressureThresholdForce.load(), 2.5f);
+    brush->device.battery = BatteryLevel::Good;
+    brush->detector.Enable();
+    ASSERT_TRUE(OVPressure::RunThresholdForceCalibration(DetectorOf(brush), 10, std::chrono::seconds(5), State(), count));
+    state_ = ConnectionState::Disconnected;
+    PollUntilEnded();
+    state_ = ConnectionState::Ready;
   }
   {
-    // The brush stops sending and disconnects: the waiter gives up without a packet.
+    // The brush stops sending and disconnects: the waiter sees it below Ready and ends the
+    // calibration, so packets of a later link cannot complete it.
     auto brush = std::make_shared<Brush>();
-    ASSERT_TRUE(OVPressure::RunThresholdForceCalibration(DetectorOf(brush), 10, State(), count));
+    brush->detector.PressureThresholdForce = 2.0f;
+    ASSERT_TRUE(OVPressure::RunThresholdForceCalibration(DetectorOf(brush), 10, std::chrono::seconds(5), State(), count));
     Poll();
     state_ = ConnectionState::Disconnected;
     PollUntilEnded();
-    EXPECT_TRUE(brush->detector.CalibrationInProgress());
+    EXPECT_FALSE(brush->detector.CalibrationInProgress());
+    state_ = ConnectionState::Ready;
+    for (int i = 0; i < 10; ++i) brush->detector.UpdatePressure();
+    EXPECT_FLOAT_EQ(brush->detector.PressureThresholdForce.load(), 2.0f);
   }
   EXPECT_EQ(platform::TaskDistributor::Running(), 0);
   EXPECT_EQ(calls, 0);
