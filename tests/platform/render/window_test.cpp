@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -18,6 +19,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/transform.h"
 #include "platform/ui/ui_factory.h"
+#include "support/test_support.h"
 
 namespace platform::render {
 namespace {
@@ -67,8 +69,13 @@ void PushKey(Uint32 window, Uint32 type, SDL_Keycode key) {
   SDL_PushEvent(&e);
 }
 
-// The half that runs inside the virtual display.
+// The half that runs inside the virtual display. It first leaves a mark, so the outer half
+// can tell a display that never started from a probe that failed.
 void Probe() {
+  if (FILE* mark = std::fopen(std::getenv(kProbeVariable), "w")) {
+    std::fputs("started\n", mark);
+    std::fclose(mark);
+  }
   engine::Engine engine;
   HostOptions options;
   options.mode = HostMode::Window;
@@ -172,11 +179,15 @@ TEST(WindowPath, ClickThroughARealWindowReachesAButton) {
   std::error_code ec;
   std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
   ASSERT_FALSE(ec);
-  std::string cmd = std::string(kProbeVariable) + "=1 SDL_AUDIODRIVER=dummy '" + xvfb +
+  testing_support::TempDir dir;
+  std::filesystem::path mark = dir.path() / "probe-started";
+  std::string cmd = std::string(kProbeVariable) + "='" + mark.string() + "' SDL_AUDIODRIVER=dummy '" + xvfb +
                     "' -a -s '-screen 0 1024x768x24' '" + self +
                     "' --gtest_filter=WindowPath.ClickThroughARealWindowReachesAButton --gtest_brief=1";
   int rc = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(rc));
+  if (WEXITSTATUS(rc) != 0 && !std::filesystem::exists(mark))
+    GTEST_SKIP() << "xvfb-run could not start a virtual display here: the window path is not tested";
   EXPECT_EQ(WEXITSTATUS(rc), 0) << "the window probe failed (its output is above)";
 }
 
