@@ -88,7 +88,7 @@ SpriteLook Look(SpriteBook& book, const ui::Sprite& s, float units_per_sprite_pi
 class SceneDrawer {
  public:
   SceneDrawer(Painter& p, SpriteBook& sprites, int w, int h)
-      : p_(p), sprites_(sprites), w_(w), h_(h), screen_(ScreenToFrame(w, h)) {}
+      : p_(p), sprites_(sprites), screen_(ScreenToFrame(w, h)) {}
 
   void World() {
     ui::Camera* cam = ui::Camera::Main();
@@ -436,7 +436,6 @@ class SceneDrawer {
  private:
   Painter& p_;
   SpriteBook& sprites_;
-  int w_, h_;
   Affine screen_;
   const ui::Camera* world_canvas_ = nullptr;
 };

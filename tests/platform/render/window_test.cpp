@@ -181,7 +181,13 @@ TEST(WindowPath, ClickThroughARealWindowReachesAButton) {
   ASSERT_FALSE(ec);
   testing_support::TempDir dir;
   std::filesystem::path mark = dir.path() / "probe-started";
-  std::string cmd = std::string(kProbeVariable) + "='" + mark.string() + "' SDL_AUDIODRIVER=dummy '" + xvfb +
+  // The display's own libraries (D-Bus, the X and GL drivers SDL loads) keep allocations
+  // to the end of the process; under LeakSanitizer the probe leaves leak checks to the
+  // headless tests, which cover everything of ours but the window.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string sanitizer = "ASAN_OPTIONS='" + std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
+                          "detect_leaks=0' ";
+  std::string cmd = sanitizer + std::string(kProbeVariable) + "='" + mark.string() + "' SDL_AUDIODRIVER=dummy '" + xvfb +
                     "' -a -s '-screen 0 1024x768x24' '" + self +
                     "' --gtest_filter=WindowPath.ClickThroughARealWindowReachesAButton --gtest_brief=1";
   int rc = std::system(cmd.c_str());
