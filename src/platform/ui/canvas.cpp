@@ -100,7 +100,8 @@ int Canvas::EffectiveSortingOrder() const {
 
 float Canvas::ScaleFactor() const {
   float f = scaleFactor;
-  if (auto* scaler = GetComponent<CanvasScaler>(); scaler && scaler->Enabled()) f = scaler->ComputeScaleFactor();
+  if (auto* scaler = GetComponent<CanvasScaler>(); scaler && scaler->Enabled())
+    f = scaler->ComputeScaleFactor();
   return f > 1e-4f ? f : 1e-4f;
 }
 
@@ -153,8 +154,10 @@ float CanvasScaler::ComputeScaleFactor(Vector2 screen) const {
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
   float w = screen.x / referenceResolution.x, h = screen.y / referenceResolution.y;
   switch (screenMatchMode) {
-    case ScreenMatchMode::Expand: return std::min(w, h);
-    case ScreenMatchMode::Shrink: return std::max(w, h);
+    case ScreenMatchMode::Expand:
+      return std::min(w, h);
+    case ScreenMatchMode::Shrink:
+      return std::max(w, h);
     case ScreenMatchMode::MatchWidthOrHeight:
     default: {
       float m = Mathf::Clamp01(matchWidthOrHeight);

@@ -27,7 +27,9 @@ void Selectable::SetInteractable(bool on) {
   ApplyTint();
 }
 
-bool Selectable::IsInteractable() const { return interactable_ && CanvasGroup::AllowsInteraction(gameObject()); }
+bool Selectable::IsInteractable() const {
+  return interactable_ && CanvasGroup::AllowsInteraction(gameObject());
+}
 
 void Selectable::SetTargetGraphic(Graphic* g) {
   target_graphic_ = g;
@@ -47,11 +49,21 @@ Selectable::SelectionState Selectable::CurrentSelectionState() const {
 Color Selectable::CurrentTint() const {
   Color c;
   switch (CurrentSelectionState()) {
-    case SelectionState::Normal: c = colors.normalColor; break;
-    case SelectionState::Highlighted: c = colors.highlightedColor; break;
-    case SelectionState::Pressed: c = colors.pressedColor; break;
-    case SelectionState::Selected: c = colors.selectedColor; break;
-    case SelectionState::Disabled: c = colors.disabledColor; break;
+    case SelectionState::Normal:
+      c = colors.normalColor;
+      break;
+    case SelectionState::Highlighted:
+      c = colors.highlightedColor;
+      break;
+    case SelectionState::Pressed:
+      c = colors.pressedColor;
+      break;
+    case SelectionState::Selected:
+      c = colors.selectedColor;
+      break;
+    case SelectionState::Disabled:
+      c = colors.disabledColor;
+      break;
   }
   return c * colors.colorMultiplier;
 }
@@ -198,17 +210,21 @@ bool InputField::Accepts(char32_t ch, std::string_view text, int pos) const {
   char16_t before = pos > 0 ? t[static_cast<size_t>(pos - 1)] : u'\0';
   switch (contentType) {
     case ContentType::Standard:
-    case ContentType::Password: return true;
+    case ContentType::Password:
+      return true;
     case ContentType::IntegerNumber:
       if (IsAsciiDigit(ch)) return !(pos == 0 && !t.empty() && t[0] == u'-');
       return ch == U'-' && pos == 0 && (t.empty() || t[0] != u'-');
     case ContentType::DecimalNumber:
       if (IsAsciiDigit(ch)) return !(pos == 0 && !t.empty() && t[0] == u'-');
       if (ch == U'-') return pos == 0 && (t.empty() || t[0] != u'-');
-      if (ch == U'.') return t.find(u'.') == std::u16string::npos && !(pos == 0 && !t.empty() && t[0] == u'-');
+      if (ch == U'.')
+        return t.find(u'.') == std::u16string::npos && !(pos == 0 && !t.empty() && t[0] == u'-');
       return false;
-    case ContentType::Alphanumeric: return IsAsciiDigit(ch) || IsAsciiLetter(ch);
-    case ContentType::Pin: return IsAsciiDigit(ch);
+    case ContentType::Alphanumeric:
+      return IsAsciiDigit(ch) || IsAsciiLetter(ch);
+    case ContentType::Pin:
+      return IsAsciiDigit(ch);
     case ContentType::EmailAddress: {
       if (IsAsciiDigit(ch) || IsAsciiLetter(ch)) return true;
       if (ch == U'@') return t.find(u'@') == std::u16string::npos;
@@ -407,8 +423,9 @@ void Dropdown::SetValue(int value) {
 }
 
 void Dropdown::RefreshShownValue() {
-  const OptionData* o =
-      value_ >= 0 && value_ < static_cast<int>(options.size()) ? &options[static_cast<size_t>(value_)] : nullptr;
+  const OptionData* o = value_ >= 0 && value_ < static_cast<int>(options.size())
+                            ? &options[static_cast<size_t>(value_)]
+                            : nullptr;
   if (TextLabel* t = caption_text_.Get()) t->SetText(o ? o->text : std::string());
   if (Image* i = caption_image_.Get()) {
     i->SetSprite(o ? o->image : nullptr);
@@ -569,7 +586,9 @@ float Slider::NormalizedValue() const {
   return Mathf::Approximately(minValue, maxValue) ? 0 : Mathf::InverseLerp(minValue, maxValue, value_);
 }
 
-void Slider::SetNormalizedValue(float t) { SetValue(Mathf::LerpUnclamped(minValue, maxValue, Mathf::Clamp01(t))); }
+void Slider::SetNormalizedValue(float t) {
+  SetValue(Mathf::LerpUnclamped(minValue, maxValue, Mathf::Clamp01(t)));
+}
 
 void Slider::Set(float v, bool notify) {
   float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
@@ -694,8 +713,12 @@ void ScrollRect::SetNormalizedPosition(Vector2 p) {
   MoveContent(delta);
 }
 
-void ScrollRect::SetHorizontalNormalizedPosition(float x) { SetNormalizedPosition({x, NormalizedPosition().y}); }
-void ScrollRect::SetVerticalNormalizedPosition(float y) { SetNormalizedPosition({NormalizedPosition().x, y}); }
+void ScrollRect::SetHorizontalNormalizedPosition(float x) {
+  SetNormalizedPosition({x, NormalizedPosition().y});
+}
+void ScrollRect::SetVerticalNormalizedPosition(float y) {
+  SetNormalizedPosition({NormalizedPosition().x, y});
+}
 
 float ScrollRect::PixelsPerUnit() const {
   RectTransform* v = Viewport();
@@ -796,7 +819,9 @@ void HorizontalScrollSnap::DistributePages() {
   }
 }
 
-float HorizontalScrollSnap::PositionOf(int page) const { return base_x_ - static_cast<float>(page) * PageWidth(); }
+float HorizontalScrollSnap::PositionOf(int page) const {
+  return base_x_ - static_cast<float>(page) * PageWidth();
+}
 
 float HorizontalScrollSnap::ContentX() const {
   RectTransform* c = content_.Get();

@@ -133,7 +133,8 @@ void Release(PointerState& p, const Touch& t, bool allow_click) {
     press = p.press.Get();
     if (allow_click && press && click == press && d.eligibleForClick && detail::Usable(press)) {
       ++d.clickCount;
-      EventSystem::Execute<IPointerClickHandler>(press, [&](IPointerClickHandler& h) { h.OnPointerClick(d); });
+      EventSystem::Execute<IPointerClickHandler>(press,
+                                                 [&](IPointerClickHandler& h) { h.OnPointerClick(d); });
     }
   }
   Refresh(p);

@@ -135,10 +135,14 @@ Rect Image::FilledRect() const {
 
 float Image::FilledAngle() const {
   switch (fillMethod) {
-    case FillMethod::Radial90: return 90 * fill_amount_;
-    case FillMethod::Radial180: return 180 * fill_amount_;
-    case FillMethod::Radial360: return 360 * fill_amount_;
-    default: return 0;
+    case FillMethod::Radial90:
+      return 90 * fill_amount_;
+    case FillMethod::Radial180:
+      return 180 * fill_amount_;
+    case FillMethod::Radial360:
+      return 360 * fill_amount_;
+    default:
+      return 0;
   }
 }
 

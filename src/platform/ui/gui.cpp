@@ -60,7 +60,8 @@ bool Take(GuiCommandKind kind, std::string_view text, Vector2* delta = nullptr) 
   for (auto it = s.pending.begin(); it != s.pending.end(); ++it) {
     if (it->kind != kind) continue;
     if (it->window != -1 && it->window != w) continue;
-    if (kind != GuiCommandKind::Window && kind != GuiCommandKind::BeginScrollView && it->text != text) continue;
+    if (kind != GuiCommandKind::Window && kind != GuiCommandKind::BeginScrollView && it->text != text)
+      continue;
     if (delta) *delta = it->delta;
     s.pending.erase(it);
     return true;
@@ -277,10 +278,16 @@ void Add(GuiCommandKind kind, std::string_view text, int window, Vector2 delta =
 }
 }  // namespace
 
-void GuiInput::ClickButton(std::string_view text, int windowId) { Add(GuiCommandKind::Button, text, windowId); }
-void GuiInput::ClickToggle(std::string_view text, int windowId) { Add(GuiCommandKind::Toggle, text, windowId); }
+void GuiInput::ClickButton(std::string_view text, int windowId) {
+  Add(GuiCommandKind::Button, text, windowId);
+}
+void GuiInput::ClickToggle(std::string_view text, int windowId) {
+  Add(GuiCommandKind::Toggle, text, windowId);
+}
 void GuiInput::DragWindow(int windowId, Vector2 delta) { Add(GuiCommandKind::Window, "", windowId, delta); }
-void GuiInput::Scroll(int windowId, Vector2 delta) { Add(GuiCommandKind::BeginScrollView, "", windowId, delta); }
+void GuiInput::Scroll(int windowId, Vector2 delta) {
+  Add(GuiCommandKind::BeginScrollView, "", windowId, delta);
+}
 
 void GuiInput::Hover(std::string_view text) {
   auto& s = S();

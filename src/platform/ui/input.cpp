@@ -154,13 +154,17 @@ void Input::BeginFrame(float dt) {
           t.position = to;
           t.phase = t.deltaPosition.SqrMagnitude() > 0 ? TouchPhase::Moved : TouchPhase::Stationary;
           break;
-        case StepKind::Hold: t.phase = TouchPhase::Stationary; break;
+        case StepKind::Hold:
+          t.phase = TouchPhase::Stationary;
+          break;
         case StepKind::Up:
           t.deltaPosition = to - t.position;
           t.position = to;
           t.phase = TouchPhase::Ended;
           break;
-        case StepKind::Cancel: t.phase = TouchPhase::Canceled; break;
+        case StepKind::Cancel:
+          t.phase = TouchPhase::Canceled;
+          break;
       }
     }
     s.touches.push_back(t);

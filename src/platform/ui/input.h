@@ -78,7 +78,9 @@ class InputInjector {
   static void Tap(Vector2 position, int finger = 0);
   // Down at `from`, `steps` moves evenly to `to` (one per frame), up at `to`.
   static void Drag(Vector2 from, Vector2 to, int steps = 5, int finger = 0);
-  static void Swipe(Vector2 from, Vector2 to, int steps = 5, int finger = 0) { Drag(from, to, steps, finger); }
+  static void Swipe(Vector2 from, Vector2 to, int steps = 5, int finger = 0) {
+    Drag(from, to, steps, finger);
+  }
   // Typed text for the focused input field; "\b" is a backspace, "\n" a return.
   static void TypeText(std::string text);
   // A key released in the next frame (the back key is KeyCode::Escape).

@@ -41,25 +41,30 @@ std::optional<Color> Color::ParseHtml(std::string_view text) {
     auto pair = [&](size_t i) { return (HexDigit(h[i]) * 16 + HexDigit(h[i + 1])) / 255.0f; };
     auto single = [&](size_t i) { return HexDigit(h[i]) * 17 / 255.0f; };
     switch (h.size()) {
-      case 3: return Color{single(0), single(1), single(2), 1};
-      case 4: return Color{single(0), single(1), single(2), single(3)};
-      case 6: return Color{pair(0), pair(2), pair(4), 1};
-      case 8: return Color{pair(0), pair(2), pair(4), pair(6)};
-      default: return std::nullopt;
+      case 3:
+        return Color{single(0), single(1), single(2), 1};
+      case 4:
+        return Color{single(0), single(1), single(2), single(3)};
+      case 6:
+        return Color{pair(0), pair(2), pair(4), 1};
+      case 8:
+        return Color{pair(0), pair(2), pair(4), pair(6)};
+      default:
+        return std::nullopt;
     }
   }
   static const std::pair<const char*, Color> kNames[] = {
-      {"red", FromBytes(255, 0, 0)},        {"cyan", FromBytes(0, 255, 255)},
-      {"blue", FromBytes(0, 0, 255)},       {"darkblue", FromBytes(0, 0, 160)},
+      {"red", FromBytes(255, 0, 0)},           {"cyan", FromBytes(0, 255, 255)},
+      {"blue", FromBytes(0, 0, 255)},          {"darkblue", FromBytes(0, 0, 160)},
       {"lightblue", FromBytes(173, 216, 230)}, {"purple", FromBytes(128, 0, 128)},
-      {"yellow", FromBytes(255, 255, 0)},   {"lime", FromBytes(0, 255, 0)},
-      {"fuchsia", FromBytes(255, 0, 255)},  {"magenta", FromBytes(255, 0, 255)},
-      {"white", FromBytes(255, 255, 255)},  {"silver", FromBytes(192, 192, 192)},
-      {"grey", FromBytes(128, 128, 128)},   {"gray", FromBytes(128, 128, 128)},
-      {"black", FromBytes(0, 0, 0)},        {"orange", FromBytes(255, 165, 0)},
-      {"brown", FromBytes(165, 42, 42)},    {"maroon", FromBytes(128, 0, 0)},
-      {"green", FromBytes(0, 128, 0)},      {"olive", FromBytes(128, 128, 0)},
-      {"navy", FromBytes(0, 0, 128)},       {"teal", FromBytes(0, 128, 128)},
+      {"yellow", FromBytes(255, 255, 0)},      {"lime", FromBytes(0, 255, 0)},
+      {"fuchsia", FromBytes(255, 0, 255)},     {"magenta", FromBytes(255, 0, 255)},
+      {"white", FromBytes(255, 255, 255)},     {"silver", FromBytes(192, 192, 192)},
+      {"grey", FromBytes(128, 128, 128)},      {"gray", FromBytes(128, 128, 128)},
+      {"black", FromBytes(0, 0, 0)},           {"orange", FromBytes(255, 165, 0)},
+      {"brown", FromBytes(165, 42, 42)},       {"maroon", FromBytes(128, 0, 0)},
+      {"green", FromBytes(0, 128, 0)},         {"olive", FromBytes(128, 128, 0)},
+      {"navy", FromBytes(0, 0, 128)},          {"teal", FromBytes(0, 128, 128)},
       {"aqua", FromBytes(0, 255, 255)},
   };
   std::string lower(text);
@@ -97,7 +102,8 @@ Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
 }
 
 Quaternion Quaternion::Euler(Vector3 d) {
-  return AngleAxis(d.y, Vector3::up()) * AngleAxis(d.x, Vector3::right()) * AngleAxis(d.z, Vector3::forward());
+  return AngleAxis(d.y, Vector3::up()) * AngleAxis(d.x, Vector3::right()) *
+         AngleAxis(d.z, Vector3::forward());
 }
 
 Quaternion Quaternion::Normalized() const {
@@ -126,8 +132,7 @@ Vector3 Quaternion::EulerAngles() const {
     ay = std::atan2(-m20, m00);
     az = 0;
   }
-  return {Repeat360(ax * Mathf::Rad2Deg), Repeat360(ay * Mathf::Rad2Deg),
-          Repeat360(az * Mathf::Rad2Deg)};
+  return {Repeat360(ax * Mathf::Rad2Deg), Repeat360(ay * Mathf::Rad2Deg), Repeat360(az * Mathf::Rad2Deg)};
 }
 
 float Quaternion::Angle(Quaternion a, Quaternion b) {

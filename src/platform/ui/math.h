@@ -14,7 +14,6 @@
 
 namespace platform::ui {
 
-
 struct Vector2 {
   float x = 0, y = 0;
   constexpr Vector2() = default;
@@ -56,7 +55,7 @@ struct Vector3 {
   constexpr Vector3() = default;
   constexpr Vector3(float x_, float y_, float z_ = 0) : x(x_), y(y_), z(z_) {}
   constexpr Vector3(Vector2 v) : x(v.x), y(v.y), z(0) {}  // NOLINT: as the phone engine converts
-  constexpr operator Vector2() const { return {x, y}; }    // NOLINT
+  constexpr operator Vector2() const { return {x, y}; }   // NOLINT
 
   static constexpr Vector3 zero() { return {0, 0, 0}; }
   static constexpr Vector3 one() { return {1, 1, 1}; }

@@ -240,7 +240,9 @@ TextRun TextLabel::BaseRun(float size) const {
   return r;
 }
 
-std::vector<TextRun> TextLabel::Runs() const { return ParseRichText(text_, BaseRun(FontSizeUsed()), richText); }
+std::vector<TextRun> TextLabel::Runs() const {
+  return ParseRichText(text_, BaseRun(FontSizeUsed()), richText);
+}
 
 std::string TextLabel::GetParsedText() const {
   std::string s;
@@ -248,7 +250,9 @@ std::string TextLabel::GetParsedText() const {
   return s;
 }
 
-int TextLabel::CharacterCount() const { return static_cast<int>(platform::text::Utf16Length(GetParsedText())); }
+int TextLabel::CharacterCount() const {
+  return static_cast<int>(platform::text::Utf16Length(GetParsedText()));
+}
 
 Rect TextLabel::InnerRect() const {
   RectTransform* rt = GetRectTransform();
@@ -305,7 +309,8 @@ std::vector<TextLine> TextLabel::Layout(float size, float width_limit) const {
     size_t end = i;
     float word = 0;
     while (end < glyphs.size() && !glyphs[end].space && !glyphs[end].newline) word += glyphs[end++].width;
-    bool line_has_word = std::any_of(lines.back().begin(), lines.back().end(), [](auto* p) { return !p->space; });
+    bool line_has_word =
+        std::any_of(lines.back().begin(), lines.back().end(), [](auto* p) { return !p->space; });
     if (line_has_word && line_width + word > width_limit + 1e-3f) {
       while (!lines.back().empty() && lines.back().back()->space) lines.back().pop_back();
       lines.emplace_back();
@@ -385,9 +390,7 @@ std::vector<TextLine> TextLabel::Lines() const {
   return lines;
 }
 
-float TextLabel::PreferredWidth() const {
-  return MaxWidth(Layout(fontSize, 0)) + marginLeft + marginRight;
-}
+float TextLabel::PreferredWidth() const { return MaxWidth(Layout(fontSize, 0)) + marginLeft + marginRight; }
 
 float TextLabel::PreferredHeight() const {
   return TotalHeight(Layout(fontSize, InnerRect().width)) + marginTop + marginBottom;

@@ -22,9 +22,15 @@
 namespace platform::ui {
 
 enum class TextAlignment {
-  TopLeft, Top, TopRight,
-  Left, Center, Right,
-  BottomLeft, Bottom, BottomRight,
+  TopLeft,
+  Top,
+  TopRight,
+  Left,
+  Center,
+  Right,
+  BottomLeft,
+  Bottom,
+  BottomRight,
 };
 
 enum class FontStyle : unsigned { Normal = 0, Bold = 1, Italic = 2, Underline = 4, Strikethrough = 8 };

@@ -37,8 +37,8 @@ Toggle* CreateToggle(std::string name, engine::GameObject* parent, std::string l
 InputField* CreateInputField(std::string name, engine::GameObject* parent, std::string placeholder = {},
                              Vector2 size = {160, 30});
 // An image with a dropdown, a caption "Label" and an "Arrow".
-Dropdown* CreateDropdown(std::string name, engine::GameObject* parent, const std::vector<std::string>& options = {},
-                         Vector2 size = {160, 30});
+Dropdown* CreateDropdown(std::string name, engine::GameObject* parent,
+                         const std::vector<std::string>& options = {}, Vector2 size = {160, 30});
 // A background with children "Fill Area/Fill" and "Handle Slide Area/Handle".
 Slider* CreateSlider(std::string name, engine::GameObject* parent, Vector2 size = {160, 20});
 // A scroll view: an image with a ScrollRect, child "Viewport" (stretched) and its child
@@ -47,7 +47,7 @@ ScrollRect* CreateScrollView(std::string name, engine::GameObject* parent, Vecto
                              float contentHeight = 1200);
 // A paged list: an image with a HorizontalScrollSnap and child "Content" (stretched);
 // `pages` pages "Page <i>" one page width apart.
-HorizontalScrollSnap* CreateScrollSnap(std::string name, engine::GameObject* parent, Vector2 size = {1080, 600},
-                                       int pages = 3);
+HorizontalScrollSnap* CreateScrollSnap(std::string name, engine::GameObject* parent,
+                                       Vector2 size = {1080, 600}, int pages = 3);
 
 }  // namespace platform::ui

@@ -11,8 +11,8 @@ namespace platform::ui::detail {
 
 // What a screen-space root canvas imposes on the RectTransform of its object.
 struct CanvasDrive {
-  Vector2 size;       // canvas units
-  Vector3 position;   // screen pixels (the screen's centre)
+  Vector2 size;      // canvas units
+  Vector3 position;  // screen pixels (the screen's centre)
   float scale = 1;
 };
 std::optional<CanvasDrive> DriveOf(const engine::GameObject* object);

@@ -115,7 +115,8 @@ Bounds SpriteRenderer::GetBounds() const {
   // a negative scale).
   float sx = (flipX ? -1.0f : 1.0f) * (scale.x < 0 ? -1.0f : 1.0f);
   float sy = (flipY ? -1.0f : 1.0f) * (scale.y < 0 ? -1.0f : 1.0f);
-  Vector3 offset{(0.5f - sprite_->pivot.x) * world_size.x * sx, (0.5f - sprite_->pivot.y) * world_size.y * sy, 0};
+  Vector3 offset{(0.5f - sprite_->pivot.x) * world_size.x * sx, (0.5f - sprite_->pivot.y) * world_size.y * sy,
+                 0};
   return Bounds(pos + offset, world_size);
 }
 

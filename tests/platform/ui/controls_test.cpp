@@ -156,7 +156,8 @@ TEST_F(Clicks, TouchPhasesAndTheBackKey) {
       EXPECT_EQ(Input::GetTouch(0).fingerId, 3);
     }
   }
-  EXPECT_THAT(phases, ElementsAre(TouchPhase::Began, TouchPhase::Moved, TouchPhase::Stationary, TouchPhase::Ended));
+  EXPECT_THAT(phases,
+              ElementsAre(TouchPhase::Began, TouchPhase::Moved, TouchPhase::Stationary, TouchPhase::Ended));
   EXPECT_EQ(deltas[1], Vector2(30, -10));
   EXPECT_EQ(Input::TouchCount(), 0);
 
@@ -266,7 +267,8 @@ TEST_F(UITest, InputFieldFocusEventsAndEndOfEdit) {
 
 TEST_F(UITest, DropdownOpensChoosesAndCloses) {
   Canvas* canvas = CreateCanvas("Canvas");
-  Dropdown* dd = CreateDropdown("Language", canvas->gameObject(), {"English", "Deutsch", "Français"}, {400, 80});
+  Dropdown* dd =
+      CreateDropdown("Language", canvas->gameObject(), {"English", "Deutsch", "Français"}, {400, 80});
   std::vector<int> values;
   dd->onValueChanged.AddListener([&](int v) { values.push_back(v); });
   EXPECT_EQ(dd->CaptionText()->GetText(), "English");
@@ -336,8 +338,10 @@ class Snap : public UITest {
     snap = CreateScrollSnap("Levels", canvas->gameObject(), {1080, 600}, 4);
     snap->startingScreen = 1;
     snap->OnSelectionChangeStartEvent.AddListener([this] { events.push_back("start"); });
-    snap->OnSelectionPageChangedEvent.AddListener([this](int p) { events.push_back("page " + std::to_string(p)); });
-    snap->OnSelectionChangeEndEvent.AddListener([this](int p) { events.push_back("end " + std::to_string(p)); });
+    snap->OnSelectionPageChangedEvent.AddListener(
+        [this](int p) { events.push_back("page " + std::to_string(p)); });
+    snap->OnSelectionChangeEndEvent.AddListener(
+        [this](int p) { events.push_back("end " + std::to_string(p)); });
     Frame();
   }
   void Glide() {

@@ -11,8 +11,8 @@ struct LayoutCase {
   Vector2 reference;
   float match;
   Vector2 anchor_min, anchor_max, pivot, anchored, size_delta;
-  Rect want_rect;         // local rect
-  Rect want_world;        // screen pixels
+  Rect want_rect;   // local rect
+  Rect want_world;  // screen pixels
 };
 
 class Layout : public UITest, public ::testing::WithParamInterface<LayoutCase> {};
@@ -36,24 +36,84 @@ INSTANTIATE_TEST_SUITE_P(
     HandComputed, Layout,
     ::testing::Values(
         // Centred anchors: the anchored position is the offset from the canvas centre (540, 960).
-        LayoutCase{"fixed centre", 1080, 1920, {1080, 1920}, 0, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f},
-                   {50, -30}, {200, 100}, {-100, -50, 200, 100}, {490, 880, 200, 100}},
+        LayoutCase{"fixed centre",
+                   1080,
+                   1920,
+                   {1080, 1920},
+                   0,
+                   {0.5f, 0.5f},
+                   {0.5f, 0.5f},
+                   {0.5f, 0.5f},
+                   {50, -30},
+                   {200, 100},
+                   {-100, -50, 200, 100},
+                   {490, 880, 200, 100}},
         // Stretched: size = parent size + sizeDelta; offsets (10, 20) and (-30, -40).
-        LayoutCase{"stretched", 1080, 1920, {1080, 1920}, 0, {0, 0}, {1, 1}, {0.5f, 0.5f}, {-10, -10},
-                   {-40, -60}, {-520, -930, 1040, 1860}, {10, 20, 1040, 1860}},
+        LayoutCase{"stretched",
+                   1080,
+                   1920,
+                   {1080, 1920},
+                   0,
+                   {0, 0},
+                   {1, 1},
+                   {0.5f, 0.5f},
+                   {-10, -10},
+                   {-40, -60},
+                   {-520, -930, 1040, 1860},
+                   {10, 20, 1040, 1860}},
         // Top-left corner with a top-left pivot, 20 in from both edges.
-        LayoutCase{"top left", 1080, 1920, {1080, 1920}, 0, {0, 1}, {0, 1}, {0, 1}, {20, -20}, {100, 50},
-                   {0, -50, 100, 50}, {20, 1850, 100, 50}},
+        LayoutCase{"top left",
+                   1080,
+                   1920,
+                   {1080, 1920},
+                   0,
+                   {0, 1},
+                   {0, 1},
+                   {0, 1},
+                   {20, -20},
+                   {100, 50},
+                   {0, -50, 100, 50},
+                   {20, 1850, 100, 50}},
         // Right edge, vertically stretched, pivot at the right.
-        LayoutCase{"right strip", 1080, 1920, {1080, 1920}, 0, {1, 0}, {1, 1}, {1, 0.5f}, {0, 0}, {120, 0},
-                   {-120, -960, 120, 1920}, {960, 0, 120, 1920}},
+        LayoutCase{"right strip",
+                   1080,
+                   1920,
+                   {1080, 1920},
+                   0,
+                   {1, 0},
+                   {1, 1},
+                   {1, 0.5f},
+                   {0, 0},
+                   {120, 0},
+                   {-120, -960, 120, 1920},
+                   {960, 0, 120, 1920}},
         // Half-size screen, width matched: scale 0.5, canvas 1080 x 1920 units.
-        LayoutCase{"scaled by width", 540, 960, {1080, 1920}, 0, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f},
-                   {100, 0}, {200, 100}, {-100, -50, 200, 100}, {270, 455, 100, 50}},
+        LayoutCase{"scaled by width",
+                   540,
+                   960,
+                   {1080, 1920},
+                   0,
+                   {0.5f, 0.5f},
+                   {0.5f, 0.5f},
+                   {0.5f, 0.5f},
+                   {100, 0},
+                   {200, 100},
+                   {-100, -50, 200, 100},
+                   {270, 455, 100, 50}},
         // Square screen, height matched: scale 1080/1920 = 0.5625, canvas 1920 x 1920 units;
         // a box stretched over the left half is 960 units = 540 pixels wide.
-        LayoutCase{"scaled by height", 1080, 1080, {1080, 1920}, 1, {0, 0}, {0.5f, 1}, {0.5f, 0.5f}, {0, 0},
-                   {0, 0}, {-480, -960, 960, 1920}, {0, 0, 540, 1080}}),
+        LayoutCase{"scaled by height",
+                   1080,
+                   1080,
+                   {1080, 1920},
+                   1,
+                   {0, 0},
+                   {0.5f, 1},
+                   {0.5f, 0.5f},
+                   {0, 0},
+                   {0, 0},
+                   {-480, -960, 960, 1920},
+                   {0, 0, 540, 1080}}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& ch : n)

@@ -37,9 +37,8 @@ struct SignUpScreen {
     send = CreateButton("Send", panel->gameObject(), "Send", {400, 120});
     RectTransform::Of(send)->anchoredPosition = {0, 440};
     send->SetInteractable(false);
-    email->onValueChanged.AddListener([this](const std::string& t) {
-      send->SetInteractable(t.find('@') != std::string::npos);
-    });
+    email->onValueChanged.AddListener(
+        [this](const std::string& t) { send->SetInteractable(t.find('@') != std::string::npos); });
     send->onClick.AddListener([this] {
       sent.push_back(email->GetText());
       title->SetText("Sent to <b>" + email->GetText() + "</b>");
@@ -139,7 +138,8 @@ TEST_F(UITest, TemplatesInstantiatedUnderACanvas) {
   EXPECT_EQ(Instantiate("UI_Resources/Missing", canvas->gameObject()), nullptr);
   EXPECT_EQ(Instantiate("UI_Resources/Missing"), nullptr);
   EXPECT_FALSE(Templates::Load("UI_Resources/Missing").Valid());
-  Templates::Register("UI_Resources/Broken", [](GameObject*) -> GameObject* { throw std::runtime_error("bad"); });
+  Templates::Register("UI_Resources/Broken",
+                      [](GameObject*) -> GameObject* { throw std::runtime_error("bad"); });
   EXPECT_EQ(Instantiate("UI_Resources/Broken"), nullptr);
 }
 

@@ -16,7 +16,9 @@ TEST(RichText, TagsBecomeRuns) {
   base.size = 40;
   base.font = "Default";
   auto runs = ParseRichText(
-      "<b>Hi</b> <color=#FF0000>red</color><size=20>s</size><u>u</u><font=\"Alt\">f</font><i>x<size=50%>y</i>", base);
+      "<b>Hi</b> "
+      "<color=#FF0000>red</color><size=20>s</size><u>u</u><font=\"Alt\">f</font><i>x<size=50%>y</i>",
+      base);
   ASSERT_EQ(runs.size(), 8u);
   EXPECT_EQ(runs[0].text, "Hi");
   EXPECT_TRUE(runs[0].bold);
@@ -63,8 +65,8 @@ TEST_F(UITest, FixedAdvanceSizesWrappingAndAutoSize) {
   EXPECT_FLOAT_EQ(lines[0].y, 50);
   label->alignment = TextAlignment::Center;
   lines = label->Lines();
-  EXPECT_FLOAT_EQ(lines[1].x, -50);   // 100 wide, centred
-  EXPECT_FLOAT_EQ(lines[0].y, 48);    // 96 high, centred in 100
+  EXPECT_FLOAT_EQ(lines[1].x, -50);  // 100 wide, centred
+  EXPECT_FLOAT_EQ(lines[0].y, 48);   // 96 high, centred in 100
 
   label->SetText("a very long line of text that cannot fit");
   EXPECT_TRUE(label->IsOverflowing());

@@ -55,7 +55,9 @@ class UITest : public ::testing::Test {
   void Settle() {
     for (int i = 0; i < 200 && !InputInjector::Idle(); ++i) Frame();
   }
-  static Vector2 CenterOf(const GameObject* g) { return RectTransform::Of(const_cast<GameObject*>(g))->WorldRect().center(); }
+  static Vector2 CenterOf(const GameObject* g) {
+    return RectTransform::Of(const_cast<GameObject*>(g))->WorldRect().center();
+  }
   static Vector2 CenterOf(const platform::engine::Component* c) { return CenterOf(c->gameObject()); }
   // A tap in the middle of the object, then frames until it is over.
   template <class T>
