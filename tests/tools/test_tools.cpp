@@ -4,6 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -404,6 +407,63 @@ TEST_F(ToolTest, FlashFailAtAStepFailsTheFirstAttemptAndRecovers) {
   EXPECT_NE(r.err.find("Attempt 1: Failed"), std::string::npos) << r.err;
 }
 
+// Every model with a bootloader, every step its protocol has and every fault that can act on
+// that step's request: the first attempt meets the fault, and the brush must run the new
+// firmware at the end, after two attempts at most; an attempt followed by another left the
+// brush in its bootloader. The cases run sixteen at a time: each mostly waits (the local
+// backend's stop waits out the idle connection of the run).
+TEST_F(ToolTest, FlashRecoversFromEveryFaultWithinTwoAttempts) {
+  struct Protocol {
+    std::vector<const char*> models;
+    std::vector<std::pair<const char*, bool>> steps;  // name, written without an answer
+  };
+  const Protocol protocols[] = {
+      {{"Gen2017"},
+       {{"enter", false}, {"sync", true}, {"data", false}, {"row", false}, {"verify", false}, {"restart", true}}},
+      {{"Pulsar", "Orbit"},
+       {{"enter", false}, {"params", true}, {"erase", false}, {"data", false}, {"row", false}, {"restart", true}}},
+      {{"PulsarTwo", "OrbitPro"},
+       {{"enter", false}, {"params", true}, {"erase", false}, {"data", true}, {"row", false}, {"restart", true}}},
+  };
+  const std::pair<const char*, bool> faults[] = {
+      {"drop", false}, {"no-confirmation", false}, {"no-answer", true}, {"corrupt", true}, {"error", false}};
+  std::vector<std::vector<std::string>> runs;
+  for (const auto& protocol : protocols)
+    for (const char* model : protocol.models)
+      for (const auto& [step, writeOnly] : protocol.steps)
+        for (const auto& [fault, needsAnswer] : faults)
+          if (!(writeOnly && needsAnswer))
+            runs.push_back({"flash", "--json", "--model", model, "--fail-at", step, "--fault", fault});
+
+  std::vector<tooltest::RunResult> results(runs.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < 16; ++t)
+    pool.emplace_back([&] {
+      for (std::size_t i = next++; i < runs.size(); i = next++) results[i] = tooltest::Run(runs[i]);
+    });
+  for (auto& t : pool) t.join();
+
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(runs[i][3] + " " + runs[i][5] + " " + runs[i][7]);
+    const auto& r = results[i];
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    auto j = nlohmann::ordered_json::parse(r.out);
+    EXPECT_EQ(j["ok"], true) << r.out;
+    EXPECT_EQ(j["newRevision"], j["imageRevision"]);
+    const auto& attempts = j["attemptResults"];
+    ASSERT_GE(attempts.size(), 1u);
+    EXPECT_LE(attempts.size(), 2u) << r.out;
+    EXPECT_EQ(attempts.back()["brushAfter"], "application");
+    EXPECT_EQ(attempts.back()["result"], "Success");
+    if (attempts.size() == 2) {
+      EXPECT_EQ(attempts[0]["brushAfter"], "bootloader") << r.out;
+    }
+    std::filesystem::remove_all(j["dataFolder"].get<std::string>());
+  }
+  std::printf("[ flash matrix ] %zu cases: 5 models x their steps x the faults that can act\n", runs.size());
+}
+
 TEST_F(ToolTest, FlashRefusesStepsModelsAndFaultsItDoesNotKnow) {
   struct Case {
     std::vector<std::string> args;
@@ -416,6 +476,13 @@ TEST_F(ToolTest, FlashRefusesStepsModelsAndFaultsItDoesNotKnow) {
       {{"flash", "--model", "Gen2015"}, "has no bootloader"},
       {{"flash", "--model", "Toaster"}, "unknown model"},
       {{"flash", "--fail-at", "row", "--fault", "gremlin"}, "unknown fault 'gremlin'"},
+      // A request that is only written has no answer to withhold or damage.
+      {{"flash", "--model", "Gen2017", "--fail-at", "sync", "--fault", "corrupt"},
+       "the fault 'corrupt' cannot act on step 'sync' of the Serial bootloader"},
+      {{"flash", "--fail-at", "data", "--fault", "no-answer"},
+       "the fault 'no-answer' cannot act on step 'data' of the RequestNumbered bootloader"},
+      {{"flash", "--model", "Pulsar", "--fail-at", "restart", "--fault", "no-answer"},
+       "(faults for it: drop, no-confirmation, error)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

@@ -29,7 +29,9 @@ std::string Fixture(const std::string& name) {
 RunResult Run(const std::vector<std::string>& args, const std::vector<std::string>& env) {
   RunResult result;
   int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
+  // Close-on-exec, so that programs started at the same time from other threads do not hold
+  // these pipes open (the child gets its ends through the dup2 actions below).
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return result;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
