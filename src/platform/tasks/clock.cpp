@@ -72,7 +72,27 @@ float Clock::RealtimeSinceStartup() const { return static_cast<float>(SecondsSin
 
 double Clock::SecondsSinceStartup() const { return std::chrono::duration<double>(Now() - start_).count(); }
 
+namespace {
+std::mutex g_offset_mutex;
+std::shared_ptr<const std::function<std::int64_t(Clock::UtcTimePoint)>> g_offset_source;
+}  // namespace
+
+void Clock::SetLocalOffsetSource(std::function<std::int64_t(UtcTimePoint)> source) {
+  std::lock_guard lock(g_offset_mutex);
+  g_offset_source =
+      source ? std::make_shared<const std::function<std::int64_t(UtcTimePoint)>>(std::move(source)) : nullptr;
+}
+
 std::int64_t Clock::LocalOffsetSeconds(UtcTimePoint at) {
+  std::shared_ptr<const std::function<std::int64_t(UtcTimePoint)>> source;
+  {
+    std::lock_guard lock(g_offset_mutex);
+    source = g_offset_source;
+  }
+  return source ? (*source)(at) : ProcessLocalOffsetSeconds(at);
+}
+
+std::int64_t Clock::ProcessLocalOffsetSeconds(UtcTimePoint at) {
   std::time_t t = std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count();
   std::tm local{};
   if (!localtime_r(&t, &local)) return 0;

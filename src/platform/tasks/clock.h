@@ -33,8 +33,14 @@ class Clock {
   double SecondsSinceStartup() const;
   // Local wall-clock time: UTC plus the process's local offset (TZ decides it).
   UtcTimePoint LocalNow() const;
-  // Offset of local time from UTC at the given instant, in seconds.
+  // Offset of local time from UTC at the given instant, in seconds: the installed local
+  // offset source when there is one (the phone's time zone set by the UI layer), else the
+  // process's zone (TZ).
   static std::int64_t LocalOffsetSeconds(UtcTimePoint at);
+  // The process's zone only.
+  static std::int64_t ProcessLocalOffsetSeconds(UtcTimePoint at);
+  // Installs the local offset source (an empty function goes back to the process's zone).
+  static void SetLocalOffsetSource(std::function<std::int64_t(UtcTimePoint)> source);
 
   // Blocks until pred() holds (Signalled), the deadline passes (TimedOut) or a stop is
   // requested (Aborted). `lock` guards what pred reads and is held whenever pred runs;

@@ -63,7 +63,7 @@ class ProcessZone final : public TimeZone {
     return tz && *tz ? tz : "Local";
   }
   std::int64_t OffsetAtUtc(std::int64_t utc_ticks) const override {
-    return Clock::LocalOffsetSeconds(ToPoint(utc_ticks));
+    return Clock::ProcessLocalOffsetSeconds(ToPoint(utc_ticks));
   }
   bool IsDaylightSavingAtUtc(std::int64_t utc_ticks) const override {
     std::time_t t = ToTimeT(utc_ticks);
@@ -326,8 +326,19 @@ std::shared_ptr<const TimeZone> TimeZone::Local() {
 }
 
 void TimeZone::SetLocal(std::shared_ptr<const TimeZone> zone) {
-  std::lock_guard lock(g_zone_mutex);
-  g_local = std::move(zone);
+  {
+    std::lock_guard lock(g_zone_mutex);
+    g_local = zone;
+  }
+  // The platform clock's local time (log stamps, file names) follows the same zone.
+  if (zone) {
+    Clock::SetLocalOffsetSource([zone](Clock::UtcTimePoint at) {
+      auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count() / 100;
+      return zone->OffsetAtUtc(DateTime::UnixEpochTicks + ticks);
+    });
+  } else {
+    Clock::SetLocalOffsetSource({});
+  }
 }
 
 }  // namespace platform::ui

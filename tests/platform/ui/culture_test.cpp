@@ -246,6 +246,8 @@ TEST_F(CultureTest, CalendarArithmeticAndTheClock) {
   EXPECT_EQ(DateTime::UtcNow(), DateTime(2026, 1, 1));
   EXPECT_EQ(DateTime::Now(), DateTime(2026, 1, 1, 1, 0, 0));
   EXPECT_EQ(DateTime::Now().Kind(), DateTimeKind::Local);
+  // The platform clock's local time follows the injected zone too.
+  EXPECT_EQ(platform::Clock::Default().LocalNow() - platform::Clock::Default().UtcNow(), std::chrono::hours(1));
   clock->Advance(std::chrono::hours(23));
   EXPECT_EQ(DateTime::Today(), DateTime(2026, 1, 2));
   DateTime now = DateTime::Now();
