@@ -300,6 +300,26 @@ TEST_F(Scene, WorldSpriteMirroredByNegativeScaleAndSortedByLayer) {
   EXPECT_FALSE(Near(centre, Color::green(), 0.15f)) << Show(centre);
 }
 
+TEST_F(Scene, WorldSpaceCanvasDrawsThroughTheMainCamera) {
+  GameObject* cam = GameObject::Create("Main Camera");
+  cam->SetTag("MainCamera");
+  cam->AddComponent<ui::Camera>()->orthographicSize = 4;  // 80 pixels per unit
+  ui::Transform::Of(cam)->SetPosition({0, 0, -10});
+  ui::Canvas* board = ui::CreateCanvas("Board");
+  board->renderMode = ui::RenderMode::WorldSpace;
+  RectTransform* rt = RectTransform::Of(board);
+  rt->sizeDelta = {100, 100};
+  rt->SetLocalScale({0.01f, 0.01f, 1});  // one world unit across
+  rt->SetPosition({1, 1, 0});
+  ui::CreatePanel("Face", board->gameObject(), Color::red());
+  Frame();
+  // Centre at screen (180 + 80, 320 + 80), 80 pixels wide.
+  EXPECT_TRUE(Near(At(260, 400), Color::red())) << Show(At(260, 400));
+  EXPECT_TRUE(Near(At(225, 365), Color::red()));
+  EXPECT_FALSE(Near(At(215, 400), Color::red()));
+  EXPECT_FALSE(Near(At(260, 445), Color::red()));
+}
+
 TEST_F(Scene, PasswordFieldShowsPlaceholderThenMaskAndACaretWhileFocused) {
   ui::Canvas* canvas = Canvas();
   ui::CreatePanel("Background", canvas->gameObject(), Color::white());
