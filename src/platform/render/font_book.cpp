@@ -36,8 +36,8 @@ FontBook::FontBook(fs::path folder) : folder_(folder.empty() ? DefaultFolder() :
 
 FontBook::~FontBook() {
   if (TTF_WasInit())
-    for (auto& [key, font] : faces_)
-      if (font) TTF_CloseFont(font);
+    for (auto& [key, open] : faces_)
+      if (open.font) TTF_CloseFont(open.font);
 }
 
 fs::path FontBook::DefaultFolder() {
@@ -49,7 +49,17 @@ fs::path FontBook::DefaultFolder() {
 TTF_Font* FontBook::Face(FaceStyle style, int px) {
   px = ClampPx(px);
   auto key = std::make_pair(static_cast<int>(style), px);
-  if (auto it = faces_.find(key); it != faces_.end()) return it->second;
+  if (auto it = faces_.find(key); it != faces_.end()) {
+    it->second.used = ++uses_;
+    return it->second.font;
+  }
+  if (faces_.size() >= kMaxOpen) {
+    auto oldest = faces_.begin();
+    for (auto it = faces_.begin(); it != faces_.end(); ++it)
+      if (it->second.used < oldest->second.used) oldest = it;
+    if (oldest->second.font && TTF_WasInit()) TTF_CloseFont(oldest->second.font);
+    faces_.erase(oldest);
+  }
   TTF_Font* font = nullptr;
   if (!regular_missing_ && TTF_WasInit()) {
     std::error_code ec;
@@ -74,7 +84,7 @@ TTF_Font* FontBook::Face(FaceStyle style, int px) {
   }
   if (!font && !g_missing_logged.exchange(true))
     spdlog::warn("Renderer: no font face in '{}'; text is drawn with the built-in block face.", folder_.string());
-  faces_[key] = font;
+  faces_[key] = Open{font, ++uses_};
   return font;
 }
 

@@ -6,6 +6,7 @@
 // is used (logged once), so text is never lost.
 
 #include <filesystem>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -52,7 +53,15 @@ class FontBook {
   TTF_Font* Face(FaceStyle style, int px);
 
   std::filesystem::path folder_;
-  std::map<std::pair<int, int>, TTF_Font*> faces_;
+  struct Open {
+    TTF_Font* font = nullptr;
+    std::uint64_t used = 0;
+  };
+  // Faces by (style, pixel size), the least recently used closed beyond kMaxOpen: sizes that
+  // animate would otherwise open a face per frame.
+  static constexpr std::size_t kMaxOpen = 48;
+  std::map<std::pair<int, int>, Open> faces_;
+  std::uint64_t uses_ = 0;
   bool tried_regular_ = false;
   bool regular_missing_ = false;
 };
