@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/text/text.h"
 #include "platform/ui/canvas.h"
@@ -385,6 +386,21 @@ void InputField::OnDisable() {
   if (!focused_) return;
   focused_ = false;
   if (EventSystem::CurrentSelectedGameObject() == gameObject()) EventSystem::SetSelectedGameObject(nullptr);
+}
+
+void InputField::Update() {
+  if (!focused_) return;
+  int step = 0;
+  if (engine::Input::GetKeyDown(engine::KeyCode::LeftArrow)) step = -1;
+  if (engine::Input::GetKeyDown(engine::KeyCode::RightArrow)) step = 1;
+  if (step == 0) return;
+  std::u16string t = platform::text::ToUtf16(text_);
+  int caret = std::clamp(caret_ + step, 0, static_cast<int>(t.size()));
+  // Never between the two halves of a surrogate pair.
+  if (caret > 0 && caret < static_cast<int>(t.size()) && t[static_cast<size_t>(caret)] >= 0xDC00 &&
+      t[static_cast<size_t>(caret)] <= 0xDFFF)
+    caret += step;
+  caret_ = std::clamp(caret, 0, static_cast<int>(t.size()));
 }
 
 void InputField::LateUpdate() {

@@ -218,6 +218,8 @@ class InputField : public Selectable, public IPointerClickHandler, public ITextI
   void Start() override { UpdateLabel(); }
   // Deactivated while focused: the focus goes, without an end-of-edit event.
   void OnDisable() override;
+  // While focused, the left and right arrow keys move the caret.
+  void Update() override;
   void LateUpdate() override;
 
  private:

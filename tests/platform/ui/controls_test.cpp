@@ -253,6 +253,19 @@ TEST_F(UITest, InputFieldFocusEventsAndEndOfEdit) {
   field->SetText("1a2");
   EXPECT_EQ(field->GetText(), "12");
 
+  // The arrow keys move the caret; typing goes in there.
+  TapOn(field);
+  field->contentType = CT::Standard;
+  field->SetText("ac");
+  field->SetCaretPosition(2);
+  platform::engine::Input::InjectKeyDown(KeyCode::LeftArrow);
+  Frame();
+  EXPECT_EQ(field->CaretPosition(), 1);
+  InputInjector::TypeText("b");
+  Frame();
+  EXPECT_EQ(field->GetText(), "abc");
+  EXPECT_EQ(field->CaretPosition(), 2);
+
   // Hidden while focused: the focus goes quietly.
   TapOn(field);
   ASSERT_TRUE(field->IsFocused());
