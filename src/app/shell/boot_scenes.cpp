@@ -7,6 +7,7 @@
 #include "app/shell/localization.h"
 #include "app/shell/region_loader.h"
 #include "app/shell/shell_stand_ins.h"
+#include "app/shell/shipped_sounds.h"
 #include "device/core/ov_core.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/canvas.h"
@@ -109,7 +110,10 @@ void BuildBootScene() {
   platform::ui::Canvas* layer = platform::ui::CreateCanvas("GlobalUIController", ref, 0, 100);
   layer->gameObject()->SetParent(boot);
   layer->gameObject()->AddComponent<GlobalUIController>();
-  GameObject::Create("GlobalSoundManager", boot)->AddComponent<GlobalSoundManager>();
+  auto* sound = GameObject::Create("GlobalSoundManager", boot)->AddComponent<GlobalSoundManager>();
+  ShippedSounds::RegisterLengths();
+  sound->soundEffect = {platform::audio::AudioClip::Load(ShippedSounds::Button),
+                        platform::audio::AudioClip::Load(ShippedSounds::Alert)};
 
   // The grown-up splash: a background (the logo's parent) with its texture overlay, the
   // logo and a ring.

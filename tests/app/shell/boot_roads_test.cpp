@@ -217,7 +217,9 @@ TEST_F(BootRoadTest, AssetsFreedOnlyFromSceneThree) {
     requests.push_back(RegionLoader::unloadRequests);
   }
   EXPECT_EQ(requests, (std::vector<int>{0, 1, 1, 2, 2}));
-  EXPECT_FALSE(app::GlobalSoundManager::listenerCheck);
+  // The sound service ran its listener check in the first frame of the last scene.
+  EXPECT_TRUE(app::GlobalSoundManager::listenerCheck);
+  EXPECT_EQ(app::GlobalSoundManager::lastScene, "Start Scene");
 }
 
 TEST_F(BootRoadTest, ListenerCheckClearedAtEverySceneLoad) {

@@ -68,7 +68,7 @@ class ShellEnv : public ::testing::Test {
   static void ResetShell() {
     app::AppStartHook::ResetForTesting();
     app::GlobalUIController::ResetForTesting();
-    app::GlobalSoundManager::listenerCheck = false;
+    app::GlobalSoundManager::ResetForTesting();
     app::OVCommonLocalizationDataFile::loaded = false;
     app::OVCommonLocalizationDataFile::resetCount = 0;
     app::RegionLoader::ResetForTesting();
