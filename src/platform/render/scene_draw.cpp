@@ -280,6 +280,8 @@ class SceneDrawer {
     spec.min_size = label.fontSizeMin;
     spec.max_size = label.fontSizeMax;
     spec.overflow = label.allowOverflow;
+    if (auto* curved = label.GetComponent<ui::CurvedText>(); curved && curved->IsActiveAndEnabled())
+      spec.curve = curved->curveScale;
     ui::Rect r = rt->GetRect();
     RectF inner{r.x + label.marginLeft, r.y + label.marginBottom,
                 r.width - label.marginLeft - label.marginRight, r.height - label.marginTop - label.marginBottom};

@@ -183,6 +183,35 @@ class Layouter {
   bool wrapped_ = false;
 };
 
+// One word of a curved line, character by character: each sits on a circle through the
+// line's baseline (radius rect width / curve) and turns with it.
+void DrawCurvedWord(Painter& p, const Affine& m, const Item& it, float x, float baseline, Rgba color, RectF rect,
+                    float curve, float ppu) {
+  float radius = rect.w / curve;  // negative: the centre lies above, the line sags
+  float mid = rect.x + rect.w / 2;
+  FontMetrics fm = p.Fonts().Metrics(it.style, it.px);
+  float asc = static_cast<float>(fm.ascent) / ppu;
+  size_t i = 0;
+  float cx = x;
+  while (i < it.text.size()) {
+    size_t n = std::min(Utf8Len(static_cast<unsigned char>(it.text[i])), it.text.size() - i);
+    std::string ch = it.text.substr(i, n);
+    i += n;
+    float w = static_cast<float>(p.Fonts().Width(it.style, it.px, ch)) / ppu;
+    const Texture* t = p.Text(it.style, it.px, ch, color);
+    float centre = cx + w / 2;
+    cx += w;
+    if (!t) continue;
+    float theta = (centre - mid) / radius;  // radians along the arc
+    // The point on the arc and the glyph turned to follow it (clockwise on the right).
+    float gx = mid + radius * std::sin(theta);
+    float gy = baseline - radius * (1 - std::cos(theta));
+    float th = static_cast<float>(t->h) / ppu, tw = static_cast<float>(t->w) / ppu;
+    Affine at = m * Affine::Translate(gx, gy) * Affine::Rotate(-theta * 180.0f / 3.14159265f);
+    p.Quad(t->tex, at, {-tw / 2, asc - th, tw, th}, {0, 0, 1, 1}, Rgba{1, 1, 1, 1});
+  }
+}
+
 bool Fits(const Layout& l, RectF rect) { return l.height <= rect.h + 1e-3f && l.fits_width; }
 
 struct Chosen {
@@ -263,6 +292,9 @@ TextLayoutInfo DrawText(Painter& p, const Affine& m, RectF rect, const TextSpec&
       if (it.space) {
         shift += gap_extra;
         w += gap_extra;
+      } else if (spec.curve != 0) {
+        DrawCurvedWord(p, m, it, x, baseline, color, rect, spec.curve, ppu);
+        continue;
       } else if (const Texture* t = p.Text(it.style, it.px, it.text, color)) {
         FontMetrics fm = p.Fonts().Metrics(it.style, it.px);
         float asc = static_cast<float>(fm.ascent) / ppu;

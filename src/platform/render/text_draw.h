@@ -35,6 +35,9 @@ struct TextSpec {
   bool auto_size = false;
   float min_size = 10, max_size = 72;
   float line_spacing = 0;  // extra space between lines, in units of the font size
+  // Bends each line along a circular arc: 0 straight; 1 bends a line as wide as the rect
+  // over one radian, its middle highest; negative values bend it the other way.
+  float curve = 0;
 };
 
 struct TextLayoutInfo {

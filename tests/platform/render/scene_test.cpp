@@ -134,6 +134,31 @@ TEST_F(Scene, LabelInkStaysInItsRect) {
   EXPECT_TRUE(Ink(80, 300, 280, 368));
 }
 
+TEST_F(Scene, CurvedTextBendsItsLineWithTheMiddleHighest) {
+  ui::Canvas* canvas = Canvas();
+  ui::TextLabel* label = ui::CreateText("Banner", canvas->gameObject(), "HHHHHHHHHHHHHHHH", {300, 120}, 30);
+  Place(label, 180, 320, 300, 120);
+  label->color = Color::white();
+  label->alignment = ui::TextAlignment::Center;
+  label->enableWordWrapping = false;
+  label->gameObject()->AddComponent<ui::CurvedText>()->curveScale = 1;
+  // The highest ink in a column.
+  auto top = [&](float x) {
+    for (float y = 380; y > 260; y -= 1)
+      for (float dx = -3; dx <= 3; dx += 1)
+        if (!Near(At(x + dx, y), kBackground, 0.05f)) return y;
+    return 0.0f;
+  };
+  Frame();
+  float middle = top(180), left = top(180 - 110), right = top(180 + 110);
+  EXPECT_GT(middle, left + 5) << middle << " " << left;
+  EXPECT_GT(middle, right + 5) << middle << " " << right;
+  // Straight again without the component.
+  label->GetComponent<ui::CurvedText>()->SetEnabled(false);
+  Frame();
+  EXPECT_NEAR(top(180), top(180 - 110), 2.0f);
+}
+
 TEST_F(Scene, RadialFillAtAQuarterColoursOneQuadrant) {
   ui::Canvas* canvas = Canvas();
   ui::Image* ring = ui::CreateImage("Timer", canvas->gameObject(), {200, 200});
