@@ -16,6 +16,7 @@ namespace {
 std::mutex g_mutex;
 std::map<std::string, float, std::less<>> g_registered;
 std::set<std::string, std::less<>> g_missed;
+AudioClip::LengthProbe g_probe;
 
 std::uint32_t U32(std::span<const std::uint8_t> b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
@@ -95,6 +96,28 @@ std::shared_ptr<AudioClip> AudioClip::Load(std::string_view path) {
       spdlog::warn("Sound file '{}' is not a WAV file that can be read; using its registered length.", file);
     }
   }
+  // A compressed file: the probe's length, else the registered one, else a second.
+  for (const char* ext : {".ogg", ".mp3"}) {
+    if (path.empty() || path.ends_with(".wav")) break;
+    auto file = engine::Resources::Resolve(std::string(path) + ext);
+    if (!file) continue;
+    std::optional<float> length;
+    LengthProbe probe;
+    {
+      std::lock_guard lock(g_mutex);
+      probe = g_probe;
+    }
+    if (probe) length = probe(*file);
+    std::lock_guard lock(g_mutex);
+    if (!length)
+      if (auto it = g_registered.find(path); it != g_registered.end()) length = it->second;
+    if (!length) {
+      if (g_missed.insert(std::string(path)).second)
+        spdlog::warn("The length of sound '{}' is not known; taken as 1 s.", std::string(path.substr(0, 200)));
+      length = 1.0f;
+    }
+    return std::make_shared<AudioClip>(NameOf(path), std::string(path), *length, 44100, 1, true);
+  }
   std::lock_guard lock(g_mutex);
   if (auto it = g_registered.find(path); it != g_registered.end())
     return std::make_shared<AudioClip>(NameOf(path), std::string(path), it->second, 44100, 1, false);
@@ -118,6 +141,11 @@ void AudioClip::ResetRegistry() {
   std::lock_guard lock(g_mutex);
   g_registered.clear();
   g_missed.clear();
+}
+
+void AudioClip::SetLengthProbe(LengthProbe probe) {
+  std::lock_guard lock(g_mutex);
+  g_probe = std::move(probe);
 }
 
 std::shared_ptr<AudioClip> AudioClip::Create(std::string name, float length_seconds, int frequency,

@@ -1,12 +1,16 @@
 #pragma once
 // Sound clips by resource path. The app's clips carry a name and a length; the sound data
 // itself belongs to the output backend. A clip's length comes from a WAV file under the
-// resources folder ("Sounds/Click" reads resources/Sounds/Click.wav) when there is one,
-// else from a length registered by code (the placeholder sounds). A path with neither is
-// logged once and loads as nullptr, which every player takes as "play nothing".
+// resources folder ("Sounds/Click" reads resources/Sounds/Click.wav) when there is one; for an
+// .ogg or .mp3 file from the length probe an output backend installs, else the registered
+// length, else 1 s (logged once); with no file, from a length registered by code (the
+// placeholder sounds). A path with neither file nor length is logged once and loads as
+// nullptr, which every player takes as "play nothing".
 // Safe to call from any thread.
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -35,8 +39,12 @@ class AudioClip {
   // A length for a path that has no file (a later file wins). Lengths below 0 count as 0.
   static void Register(std::string path, float length_seconds);
   static void Unregister(std::string_view path);
-  // Forgets every registered length and every logged miss.
+  // Forgets every registered length and every logged miss (not the probe).
   static void ResetRegistry();
+  // Measures a compressed sound file (seconds), for the output backend that can decode it;
+  // nullopt when it cannot. An empty function removes the probe.
+  using LengthProbe = std::function<std::optional<float>(const std::filesystem::path& file)>;
+  static void SetLengthProbe(LengthProbe probe);
   // A clip made in code, not bound to a resource.
   static std::shared_ptr<AudioClip> Create(std::string name, float length_seconds, int frequency = 44100,
                                            int channels = 1);

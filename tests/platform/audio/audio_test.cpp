@@ -231,6 +231,18 @@ TEST_F(AudioTest, ClipsFromResourceFilesAndMissingOnes) {
   EXPECT_EQ(pop->Name(), "Pop");
   EXPECT_EQ(pop->Frequency(), 22050);
 
+  // Compressed files: the installed probe measures them; without one the registered length
+  // or a second.
+  testing_support::WriteFile(dir.path() / "Music" / "Theme.ogg", "not really ogg");
+  EXPECT_FLOAT_EQ(AudioClip::Load("Music/Theme")->Length(), 1.0f);
+  AudioClip::Register("Music/Theme", 30.0f);
+  EXPECT_FLOAT_EQ(AudioClip::Load("Music/Theme")->Length(), 30.0f);
+  AudioClip::SetLengthProbe([](const std::filesystem::path& file) -> std::optional<float> {
+    return file.extension() == ".ogg" ? std::optional<float>(95.5f) : std::nullopt;
+  });
+  EXPECT_FLOAT_EQ(AudioClip::Load("Music/Theme")->Length(), 95.5f);
+  AudioClip::SetLengthProbe({});
+
   EXPECT_EQ(AudioClip::Load("Sounds/Nothing"), nullptr);
   EXPECT_EQ(AudioClip::Load("../outside"), nullptr);
   source->PlayOneShot(nullptr);
