@@ -17,17 +17,12 @@
 #include "app/shell/app_start_hook.h"
 #include "app/shell/boot_scenes.h"
 #include "device/core/ov_local_store.h"
-#include "device/sensing/ov_device_layer.h"
-#include "platform/android/android_bridge.h"
-#include "platform/android/fake_android_bridge.h"
 #include "platform/engine/application.h"
 #include "platform/engine/player_prefs.h"
 #include "platform/render/app_host.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/input.h"
-#include "sim/backend/family_backend.h"
-#include "sim/backend/grownup_backend.h"
-#include "sim/brush/brush_factory.h"
+#include "sim/world/app_world.h"
 #include "tools/ondavi/app_script.h"
 #include "tools/ondavi/commands.h"
 #include "tools/ondavi/road_common.h"
@@ -77,15 +72,11 @@ class AppRun {
     platform::engine::Application::SetProductName(app::AppStartHook::ProductNameFor(*edition));
     platform::engine::Screen::SetSize(o_.width, o_.height);
     dataDir_ = PrepareDataFolder(o_.dataDir);
-    platform::engine::Application::SetPersistentDataPath(dataDir_);
-    Ondavi::OVLocalStore::SetDataPath(dataDir_);
     if (!o_.email.empty()) {
+      platform::engine::Application::SetPersistentDataPath(dataDir_);
       platform::engine::PlayerPrefs::SetString(app::AppStartHook::savedEmailKey(), o_.email);
       platform::engine::PlayerPrefs::Save();
     }
-    bridge_ = std::make_shared<platform::android::FakeAndroidBridge>();
-    bridge_->SetSdkInt(33);
-    platform::android::AndroidBridge::SetCurrent(bridge_);
 
     // The window (when asked for and a display exists) also registers the sprite pictures
     // under resources/sprites; headless, frames are drawn only for pictures.
@@ -94,23 +85,24 @@ class AppRun {
     host.title = "Ondavi - " + o_.edition;
     host_ = std::make_unique<platform::render::AppHost>(host);
     const bool windowed = host_->Windowed();
-    // In a window the clock runs at real time; headless as fast as the machine goes.
-    world_ = std::make_unique<VirtualWorld>(VirtualWorld::Options{true, windowed ? 1.0 : 0.0});
-    deviceBackend_ = StartBackend("");
-    family_ = std::make_unique<sim::FamilyBackend>();
-    grownUp_ = std::make_unique<sim::GrownUpBackend>();
-    if (!family_->Start() || !grownUp_->Start()) throw ToolError("the local backends did not start");
-    brush_ = sim::MakeBrush(model, sim::BrushingScript{}, "", world_->clock);
-    world_->central->AddPeripheral(brush_);
-    Ondavi::InstallDeviceLayer();
+    // The shared world of the app: in a window the clock runs at real time, headless as fast
+    // as the machine goes. It installs the device layer and starts the local backends.
+    sim::AppWorld::Options worldOptions;
+    worldOptions.speed = windowed ? 1.0 : 0.0;
+    worldOptions.dataDir = dataDir_;
+    appWorld_ = std::make_unique<sim::AppWorld>(worldOptions);
+    if (!appWorld_->Started()) throw ToolError("the local backends did not start");
+    world_ = &appWorld_->world;
+    brush_ = appWorld_->AddBrush(model);
     app::InstallGamesIntoShell();
     app::InstallScreenServices();
     app::LoginGateStandIn::startsDeviceLayer = true;
 
     std::printf("ondavi app: %s (\"%s\"), screen %dx%d, data %s\n", o_.edition.c_str(),
                 platform::engine::Application::ProductName().c_str(), o_.width, o_.height, dataDir_.c_str());
-    std::printf("  local backends: device data %s, family %s, grown-up %s\n", deviceBackend_.url.c_str(),
-                family_->HostURL().c_str(), grownUp_->ApiRoot().c_str());
+    std::printf("  local backends: device data %s, family %s, grown-up %s\n",
+                appWorld_->deviceData->BaseURL().c_str(), appWorld_->family->HostURL().c_str(),
+                appWorld_->grownUp->ApiRoot().c_str());
 
     app::RegisterAppScenes(*world_->engine);
     world_->engine->AddSceneLoaded([this](const platform::engine::Scene& s, platform::engine::LoadSceneMode) {
@@ -148,12 +140,8 @@ class AppRun {
     }
     world_->RunUntil([&] { return world_->engine->QuitRequested(); }, total);
     std::printf("  %6.2f s  end\n", world_->Elapsed());
-    world_->Shutdown();
+    appWorld_->Shutdown();
     host_.reset();
-    family_->Stop();
-    grownUp_->Stop();
-    if (deviceBackend_.local) deviceBackend_.local->Stop();
-    platform::android::AndroidBridge::SetCurrent(nullptr);
     return failed_ ? 1 : 0;
   }
 
@@ -204,11 +192,8 @@ class AppRun {
 
   AppOptions o_;
   std::string dataDir_;
-  std::shared_ptr<platform::android::FakeAndroidBridge> bridge_;
-  std::unique_ptr<VirtualWorld> world_;
-  BackendEndpoint deviceBackend_;
-  std::unique_ptr<sim::FamilyBackend> family_;
-  std::unique_ptr<sim::GrownUpBackend> grownUp_;
+  std::unique_ptr<sim::AppWorld> appWorld_;
+  VirtualWorld* world_ = nullptr;
   std::shared_ptr<sim::VirtualBrush> brush_;
   std::unique_ptr<platform::render::AppHost> host_;
   Pending pending_;

@@ -11,37 +11,28 @@
 #include <vector>
 
 #include "device/core/ov_backend.h"
-#include "device/core/ov_core.h"
+#include "sim/world/app_world.h"
 #include "tools/ondavi/tool_common.h"
 
 namespace ondavi_tool {
 
 std::string PrepareDataFolder(const std::string& dir) {
-  std::error_code ec;
-  if (!dir.empty()) {
-    std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir, ec)) throw ToolError("cannot use '" + dir + "' as the data folder");
-    return std::filesystem::absolute(dir, ec).string();
-  }
-  std::string pattern = (std::filesystem::temp_directory_path(ec) / "ondavi-run-XXXXXX").string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) throw ToolError("cannot make a temporary data folder");
-  return buf.data();
+  std::string made = sim::MakeDataFolder(dir);
+  if (made.empty())
+    throw ToolError(dir.empty() ? "cannot make a temporary data folder" : "cannot use '" + dir + "' as the data folder");
+  return made;
 }
 
 BackendEndpoint StartBackend(const std::string& url) {
   BackendEndpoint b;
   if (!url.empty()) {
     b.url = url.back() == '/' ? url : url + "/";
-  } else {
-    b.local = std::make_shared<sim::DeviceDataBackend>();
-    // The local backend accepts the access key and secret of this build (never printed).
-    b.local->SetCredentials(Ondavi::OVCore::ACCESS_KEY(), Ondavi::OVCore::ACCESS_SECRET());
-    if (!b.local->Start()) throw ToolError("the local device-data backend could not start");
-    b.url = b.local->BaseURL();
+    Ondavi::OVBackend::SetBaseURL(b.url);
+    return b;
   }
-  Ondavi::OVBackend::SetBaseURL(b.url);
+  b.local = sim::StartLocalDeviceDataBackend();
+  if (!b.local) throw ToolError("the local device-data backend could not start");
+  b.url = b.local->BaseURL();
   return b;
 }
 

@@ -66,6 +66,18 @@ class AndroidBridge {
   // Static on the entry class.
   virtual std::string GetMessage() = 0;
 
+  // Location services and runtime permissions (LocationManager and the permission check).
+  static constexpr const char* kFineLocationPermission = "android.permission.ACCESS_FINE_LOCATION";
+  static constexpr const char* kIsLocationEnabled = "isLocationEnabled";
+  static constexpr const char* kCheckSelfPermission = "checkSelfPermission";
+  // Whether the phone's location services are switched on.
+  virtual bool IsLocationServiceEnabled() { return true; }
+  // Whether the app holds the runtime permission of that name.
+  virtual bool HasUserAuthorizedPermission(const std::string& permission) {
+    (void)permission;
+    return true;
+  }
+
   // Build$VERSION.SDK_INT, 0 when it cannot be read.
   int SdkLevel() { return GetStaticIntField(kBuildVersionClass, kSdkIntField).value_or(0); }
 

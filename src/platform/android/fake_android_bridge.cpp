@@ -137,4 +137,34 @@ std::string FakeAndroidBridge::GetMessage() {
   return message_;
 }
 
+void FakeAndroidBridge::SetLocationEnabled(bool on) {
+  std::lock_guard g(mutex_);
+  location_on_ = on;
+}
+
+void FakeAndroidBridge::SetPermissionGranted(const std::string& permission, bool granted) {
+  std::lock_guard g(mutex_);
+  permissions_[permission] = granted;
+}
+
+// Not recorded: the screens ask both every frame.
+bool FakeAndroidBridge::IsLocationServiceEnabled() {
+  bool on;
+  {
+    std::lock_guard g(mutex_);
+    on = location_on_;
+  }
+  return on;
+}
+
+bool FakeAndroidBridge::HasUserAuthorizedPermission(const std::string& permission) {
+  bool granted = true;
+  {
+    std::lock_guard g(mutex_);
+    auto it = permissions_.find(permission);
+    if (it != permissions_.end()) granted = it->second;
+  }
+  return granted;
+}
+
 }  // namespace platform::android

@@ -31,6 +31,9 @@ class FakeAndroidBridge final : public AndroidBridge {
   // Answers of requestMTUSize, one per call; the last repeats. Empty: the size asked.
   void SetMtuAnswers(std::vector<int> answers);
   void SetMessage(std::string message);
+  // Location services (default on) and the permissions held (default: every one asked of).
+  void SetLocationEnabled(bool on);
+  void SetPermissionGranted(const std::string& permission, bool granted);
   // Runs on the calling thread for every call, after it was recorded.
   void SetOnCall(std::function<void(const BridgeCall&)> on_call);
 
@@ -47,6 +50,8 @@ class FakeAndroidBridge final : public AndroidBridge {
   std::string IsBluetoothEnabled() override;
   int RequestMTUSize(const std::string& address, int mtu) override;
   std::string GetMessage() override;
+  bool IsLocationServiceEnabled() override;
+  bool HasUserAuthorizedPermission(const std::string& permission) override;
 
   // ---- record ----
   std::vector<BridgeCall> Calls() const { return log_.Calls(); }
@@ -67,6 +72,8 @@ class FakeAndroidBridge final : public AndroidBridge {
   std::deque<std::string> bt_answers_{"true"};
   std::deque<int> mtu_answers_;
   std::string message_;
+  bool location_on_ = true;
+  std::map<std::string, bool> permissions_;
   std::function<void(const BridgeCall&)> on_call_;
   CallLog log_;
 };
