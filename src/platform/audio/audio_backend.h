@@ -14,7 +14,7 @@ namespace platform::audio {
 
 // One sound started on a source: its main clip, or a one-shot.
 struct VoiceStart {
-  int voice = 0;  // unique per process
+  int voice = 0;         // unique per process
   std::string clip;      // clip name
   std::string clipPath;  // resource path ("" for a clip made in code)
   float clipLength = 0;
@@ -52,9 +52,9 @@ class NullAudioBackend : public AudioBackend {
     double startedAt = 0;
     double stoppedAt = -1;  // -1 while playing
     StopReason reason = StopReason::Ended;
-    float volume = 0;         // the latest effective volume
+    float volume = 0;            // the latest effective volume
     std::vector<float> volumes;  // every effective volume in order, the first at the start
-    double pausedFor = 0;     // seconds spent paused
+    double pausedFor = 0;        // seconds spent paused
     bool paused = false;
     int seeks = 0;
     bool Playing() const { return stoppedAt < 0; }

@@ -113,7 +113,8 @@ std::shared_ptr<AudioClip> AudioClip::Load(std::string_view path) {
       if (auto it = g_registered.find(path); it != g_registered.end()) length = it->second;
     if (!length) {
       if (g_missed.insert(std::string(path)).second)
-        spdlog::warn("The length of sound '{}' is not known; taken as 1 s.", std::string(path.substr(0, 200)));
+        spdlog::warn("The length of sound '{}' is not known; taken as 1 s.",
+                     std::string(path.substr(0, 200)));
       length = 1.0f;
     }
     return std::make_shared<AudioClip>(NameOf(path), std::string(path), *length, 44100, 1, true);
@@ -150,7 +151,8 @@ void AudioClip::SetLengthProbe(LengthProbe probe) {
 
 std::shared_ptr<AudioClip> AudioClip::Create(std::string name, float length_seconds, int frequency,
                                              int channels) {
-  return std::make_shared<AudioClip>(std::move(name), std::string(), length_seconds, frequency, channels, false);
+  return std::make_shared<AudioClip>(std::move(name), std::string(), length_seconds, frequency, channels,
+                                     false);
 }
 
 }  // namespace platform::audio

@@ -22,7 +22,7 @@ namespace platform::audio {
 // What a WAV header says about its sound.
 struct WavInfo {
   int channels = 0;
-  int frequency = 0;       // samples per second
+  int frequency = 0;  // samples per second
   int bitsPerSample = 0;
   std::int64_t samples = 0;  // per channel
   float length = 0;          // seconds

@@ -99,7 +99,9 @@ void AudioSource::SetClip(AudioClipPtr clip) {
 }
 
 void AudioSource::SetVolume(float volume) { volume_ = Held01(volume); }
-void AudioSource::SetPitch(float pitch) { pitch_ = std::isfinite(pitch) ? std::clamp(pitch, 0.0f, 3.0f) : 1.0f; }
+void AudioSource::SetPitch(float pitch) {
+  pitch_ = std::isfinite(pitch) ? std::clamp(pitch, 0.0f, 3.0f) : 1.0f;
+}
 void AudioSource::SetLoop(bool loop) {
   loop_ = loop;
   if (main_) main_->loop = loop;

@@ -201,7 +201,8 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
 bool Animator::SetController(std::string_view name) {
   auto c = AnimatorController::Find(name);
   if (!c) {
-    Miss("controller:" + std::string(name), "Animator controller '" + std::string(name) + "' does not exist.");
+    Miss("controller:" + std::string(name),
+         "Animator controller '" + std::string(name) + "' does not exist.");
     return false;
   }
   SetController(std::move(c));
@@ -230,10 +231,11 @@ Animator::Param* Animator::Lookup(std::string_view name, AnimatorParameterType w
     return nullptr;
   }
   bool numeric = want == AnimatorParameterType::Float || want == AnimatorParameterType::Int;
-  bool is_numeric = it->second.type == AnimatorParameterType::Float || it->second.type == AnimatorParameterType::Int;
+  bool is_numeric =
+      it->second.type == AnimatorParameterType::Float || it->second.type == AnimatorParameterType::Int;
   if (it->second.type != want && !(numeric && is_numeric)) {
-    Miss("type:" + std::string(name), std::string(what) + " on parameter '" + std::string(name) +
-                                          "', which is of another type; ignored.");
+    Miss("type:" + std::string(name),
+         std::string(what) + " on parameter '" + std::string(name) + "', which is of another type; ignored.");
     return nullptr;
   }
   return &it->second;
@@ -296,7 +298,8 @@ void Animator::Play(std::string_view state, float normalized_time) {
   }
   const AnimatorState* s = controller_->FindState(state);
   if (!s) {
-    Miss("state:" + std::string(state), "Animator.Play: the state '" + std::string(state) + "' does not exist.");
+    Miss("state:" + std::string(state),
+         "Animator.Play: the state '" + std::string(state) + "' does not exist.");
     return;
   }
   double t = std::isfinite(normalized_time) && normalized_time > 0 ? normalized_time * s->length : 0;
@@ -332,7 +335,8 @@ void Animator::Enter(const AnimatorState* state, double time) {
 void Animator::Sample() {
   if (!state_ || !state_->sample || !gameObject()) return;
   double t = time_;
-  if (state_->length > 0) t = state_->loop ? std::fmod(t, state_->length) : std::min<double>(t, state_->length);
+  if (state_->length > 0)
+    t = state_->loop ? std::fmod(t, state_->length) : std::min<double>(t, state_->length);
   state_->sample(*gameObject(), static_cast<float>(t));
 }
 

@@ -85,8 +85,8 @@ struct AnimatorTransition {
   std::string to;
   std::vector<AnimatorCondition> conditions;
   bool hasExitTime = false;
-  float exitTime = 1;        // normalised time of the state at which it may be taken
-  float duration = 0;        // seconds the animator reads as "in transition" afterwards
+  float exitTime = 1;                // normalised time of the state at which it may be taken
+  float duration = 0;                // seconds the animator reads as "in transition" afterwards
   bool canTransitionToSelf = false;  // any-state transitions only
 
   AnimatorTransition& When(std::string parameter, AnimatorConditionMode mode = AnimatorConditionMode::If,
@@ -212,7 +212,7 @@ class Animator : public engine::Behaviour {
   std::shared_ptr<const AnimatorController> controller_;
   std::map<std::string, Param, std::less<>> params_;
   const AnimatorState* state_ = nullptr;
-  double time_ = 0;  // seconds into the state, growing over loops
+  double time_ = 0;     // seconds into the state, growing over loops
   bool fresh_ = false;  // events at time 0 are still due
   float speed_ = 1;
   float transition_left_ = 0;

@@ -39,36 +39,36 @@ constexpr const char* kNbsp = "\u00A0";
 constexpr const char* kNarrowNbsp = "\u202F";
 
 const Def kCultures[] = {
-    {"en-US", "en_US", "M/d/yyyy", "dddd, MMMM d, yyyy", "h:mm tt", "h:mm:ss tt", "MMMM d", "MMMM yyyy", "/", ".",
-     ",", DayOfWeek::Sunday},
-    {"en-GB", "en_GB", "dd/MM/yyyy", "dd MMMM yyyy", "HH:mm", "HH:mm:ss", "d MMMM", "MMMM yyyy", "/", ".", ",",
-     DayOfWeek::Monday},
-    {"de-DE", "de_DE", "dd.MM.yyyy", "dddd, d. MMMM yyyy", "HH:mm", "HH:mm:ss", "d. MMMM", "MMMM yyyy", ".", ",", ".",
-     DayOfWeek::Monday},
+    {"en-US", "en_US", "M/d/yyyy", "dddd, MMMM d, yyyy", "h:mm tt", "h:mm:ss tt", "MMMM d", "MMMM yyyy", "/",
+     ".", ",", DayOfWeek::Sunday},
+    {"en-GB", "en_GB", "dd/MM/yyyy", "dd MMMM yyyy", "HH:mm", "HH:mm:ss", "d MMMM", "MMMM yyyy", "/", ".",
+     ",", DayOfWeek::Monday},
+    {"de-DE", "de_DE", "dd.MM.yyyy", "dddd, d. MMMM yyyy", "HH:mm", "HH:mm:ss", "d. MMMM", "MMMM yyyy", ".",
+     ",", ".", DayOfWeek::Monday},
     {"fr-FR", "fr_FR", "dd/MM/yyyy", "dddd d MMMM yyyy", "HH:mm", "HH:mm:ss", "d MMMM", "MMMM yyyy", "/", ",",
      kNarrowNbsp, DayOfWeek::Monday},
     {"es-ES", "es_ES", "dd/MM/yyyy", "dddd, d 'de' MMMM 'de' yyyy", "H:mm", "H:mm:ss", "d 'de' MMMM",
      "MMMM 'de' yyyy", "/", ",", ".", DayOfWeek::Monday},
-    {"it-IT", "it_IT", "dd/MM/yyyy", "dddd d MMMM yyyy", "HH:mm", "HH:mm:ss", "d MMMM", "MMMM yyyy", "/", ",", ".",
-     DayOfWeek::Monday},
-    {"nl-NL", "nl_NL", "d-M-yyyy", "dddd d MMMM yyyy", "HH:mm", "HH:mm:ss", "d MMMM", "MMMM yyyy", "-", ",", ".",
-     DayOfWeek::Monday},
-    {"pl-PL", "pl_PL", "dd.MM.yyyy", "dddd, d MMMM yyyy", "HH:mm", "HH:mm:ss", "d MMMM", "MMMM yyyy", ".", ",", kNbsp,
-     DayOfWeek::Monday},
-    {"ru-RU", "ru_RU", "dd.MM.yyyy", "dddd, d MMMM yyyy 'г.'", "H:mm", "H:mm:ss", "d MMMM", "MMMM yyyy", ".", ",",
-     kNbsp, DayOfWeek::Monday},
-    {"uk-UA", "uk_UA", "dd.MM.yyyy", "dddd, d MMMM yyyy 'р.'", "H:mm", "H:mm:ss", "d MMMM", "MMMM yyyy", ".", ",",
-     kNbsp, DayOfWeek::Monday},
-    {"hr-HR", "hr_HR", "d.M.yyyy.", "dddd, d. MMMM yyyy.", "H:mm", "H:mm:ss", "d. MMMM", "MMMM yyyy.", ".", ",", ".",
-     DayOfWeek::Monday},
-    {"hu-HU", "hu_HU", "yyyy. MM. dd.", "yyyy. MMMM d., dddd", "H:mm", "H:mm:ss", "MMMM d.", "yyyy. MMMM", ".", ",",
-     kNbsp, DayOfWeek::Monday},
-    {"ja-JP", "ja_JP", "yyyy/MM/dd", "yyyy'年'M'月'd'日'", "H:mm", "H:mm:ss", "M'月'd'日'", "yyyy'年'M'月'", "/", ".",
-     ",", DayOfWeek::Sunday},
+    {"it-IT", "it_IT", "dd/MM/yyyy", "dddd d MMMM yyyy", "HH:mm", "HH:mm:ss", "d MMMM", "MMMM yyyy", "/", ",",
+     ".", DayOfWeek::Monday},
+    {"nl-NL", "nl_NL", "d-M-yyyy", "dddd d MMMM yyyy", "HH:mm", "HH:mm:ss", "d MMMM", "MMMM yyyy", "-", ",",
+     ".", DayOfWeek::Monday},
+    {"pl-PL", "pl_PL", "dd.MM.yyyy", "dddd, d MMMM yyyy", "HH:mm", "HH:mm:ss", "d MMMM", "MMMM yyyy", ".",
+     ",", kNbsp, DayOfWeek::Monday},
+    {"ru-RU", "ru_RU", "dd.MM.yyyy", "dddd, d MMMM yyyy 'г.'", "H:mm", "H:mm:ss", "d MMMM", "MMMM yyyy", ".",
+     ",", kNbsp, DayOfWeek::Monday},
+    {"uk-UA", "uk_UA", "dd.MM.yyyy", "dddd, d MMMM yyyy 'р.'", "H:mm", "H:mm:ss", "d MMMM", "MMMM yyyy", ".",
+     ",", kNbsp, DayOfWeek::Monday},
+    {"hr-HR", "hr_HR", "d.M.yyyy.", "dddd, d. MMMM yyyy.", "H:mm", "H:mm:ss", "d. MMMM", "MMMM yyyy.", ".",
+     ",", ".", DayOfWeek::Monday},
+    {"hu-HU", "hu_HU", "yyyy. MM. dd.", "yyyy. MMMM d., dddd", "H:mm", "H:mm:ss", "MMMM d.", "yyyy. MMMM",
+     ".", ",", kNbsp, DayOfWeek::Monday},
+    {"ja-JP", "ja_JP", "yyyy/MM/dd", "yyyy'年'M'月'd'日'", "H:mm", "H:mm:ss", "M'月'd'日'", "yyyy'年'M'月'",
+     "/", ".", ",", DayOfWeek::Sunday},
     {"ko-KR", "ko_KR", "yyyy-MM-dd", "yyyy'년' M'월' d'일' dddd", "tt h:mm", "tt h:mm:ss", "M'월' d'일'",
      "yyyy'년' M'월'", "-", ".", ",", DayOfWeek::Sunday},
-    {"tr-TR", "tr_TR", "d.MM.yyyy", "d MMMM yyyy dddd", "HH:mm", "HH:mm:ss", "d MMMM", "MMMM yyyy", ".", ",", ".",
-     DayOfWeek::Monday},
+    {"tr-TR", "tr_TR", "d.MM.yyyy", "d MMMM yyyy dddd", "HH:mm", "HH:mm:ss", "d MMMM", "MMMM yyyy", ".", ",",
+     ".", DayOfWeek::Monday},
 };
 
 std::string Utf8(const icu::UnicodeString& s) {
@@ -202,25 +202,40 @@ struct Expanded {
 // A one-letter standard format as its custom pattern; nullopt when it is not one.
 std::optional<Expanded> Standard(char c, const DateTimeFormatInfo& f) {
   switch (c) {
-    case 'd': return Expanded{f.shortDatePattern};
-    case 'D': return Expanded{f.longDatePattern};
-    case 't': return Expanded{f.shortTimePattern};
-    case 'T': return Expanded{f.longTimePattern};
-    case 'f': return Expanded{f.longDatePattern + " " + f.shortTimePattern};
-    case 'F': return Expanded{f.FullDateTimePattern()};
-    case 'g': return Expanded{f.GeneralShortTimePattern()};
-    case 'G': return Expanded{f.GeneralLongTimePattern()};
+    case 'd':
+      return Expanded{f.shortDatePattern};
+    case 'D':
+      return Expanded{f.longDatePattern};
+    case 't':
+      return Expanded{f.shortTimePattern};
+    case 'T':
+      return Expanded{f.longTimePattern};
+    case 'f':
+      return Expanded{f.longDatePattern + " " + f.shortTimePattern};
+    case 'F':
+      return Expanded{f.FullDateTimePattern()};
+    case 'g':
+      return Expanded{f.GeneralShortTimePattern()};
+    case 'G':
+      return Expanded{f.GeneralLongTimePattern()};
     case 'M':
-    case 'm': return Expanded{f.monthDayPattern};
+    case 'm':
+      return Expanded{f.monthDayPattern};
     case 'Y':
-    case 'y': return Expanded{f.yearMonthPattern};
-    case 's': return Expanded{"yyyy'-'MM'-'dd'T'HH':'mm':'ss", true};
+    case 'y':
+      return Expanded{f.yearMonthPattern};
+    case 's':
+      return Expanded{"yyyy'-'MM'-'dd'T'HH':'mm':'ss", true};
     case 'o':
-    case 'O': return Expanded{"yyyy'-'MM'-'dd'T'HH':'mm':'ss'.'fffffffK", true};
-    case 'u': return Expanded{"yyyy'-'MM'-'dd HH':'mm':'ss'Z'", true};
+    case 'O':
+      return Expanded{"yyyy'-'MM'-'dd'T'HH':'mm':'ss'.'fffffffK", true};
+    case 'u':
+      return Expanded{"yyyy'-'MM'-'dd HH':'mm':'ss'Z'", true};
     case 'r':
-    case 'R': return Expanded{"ddd, dd MMM yyyy HH':'mm':'ss 'GMT'", true, true};
-    default: return std::nullopt;
+    case 'R':
+      return Expanded{"ddd, dd MMM yyyy HH':'mm':'ss 'GMT'", true, true};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -254,9 +269,15 @@ std::string FormatCustom(const DateTime& v, std::string_view f, const CultureInf
         out += Pad(h == 0 ? 12 : h, std::min(n, 2));
         break;
       }
-      case 'H': out += Pad(v.Hour(), std::min(n, 2)); break;
-      case 'm': out += Pad(v.Minute(), std::min(n, 2)); break;
-      case 's': out += Pad(v.Second(), std::min(n, 2)); break;
+      case 'H':
+        out += Pad(v.Hour(), std::min(n, 2));
+        break;
+      case 'm':
+        out += Pad(v.Minute(), std::min(n, 2));
+        break;
+      case 's':
+        out += Pad(v.Second(), std::min(n, 2));
+        break;
       case 'f':
       case 'F': {
         int digits = std::min(n, 7);
@@ -283,10 +304,20 @@ std::string FormatCustom(const DateTime& v, std::string_view f, const CultureInf
           out += OffsetText(LocalOffsetFor(v), 3);
         n = 1;
         break;
-      case 'z': out += OffsetText(LocalOffsetFor(v), std::min(n, 3)); break;
-      case 'g': out += "A.D."; break;
-      case ':': out += info.timeSeparator; n = 1; break;
-      case '/': out += info.dateSeparator; n = 1; break;
+      case 'z':
+        out += OffsetText(LocalOffsetFor(v), std::min(n, 3));
+        break;
+      case 'g':
+        out += "A.D.";
+        break;
+      case ':':
+        out += info.timeSeparator;
+        n = 1;
+        break;
+      case '/':
+        out += info.dateSeparator;
+        n = 1;
+        break;
       case '\'':
       case '"': {
         size_t end = f.find(c, i + 1);
@@ -316,8 +347,8 @@ std::string FormatCustom(const DateTime& v, std::string_view f, const CultureInf
 struct Parts {
   int year = -1, month = -1, day = -1;
   int hour = -1, hour12 = -1, minute = 0, second = 0;
-  long long fraction = 0;  // ticks
-  int pm = -1;             // 0 AM, 1 PM
+  long long fraction = 0;              // ticks
+  int pm = -1;                         // 0 AM, 1 PM
   std::optional<std::int64_t> offset;  // seconds
   bool utc = false;
   bool has_time = false;
@@ -595,8 +626,8 @@ std::optional<DateTime> Assemble(const Parts& p) {
   return v;
 }
 
-std::optional<DateTime> MatchPattern(std::string_view text, std::string_view pattern, const CultureInfo& culture,
-                                     bool lenient) {
+std::optional<DateTime> MatchPattern(std::string_view text, std::string_view pattern,
+                                     const CultureInfo& culture, bool lenient) {
   Matcher m(text, culture, lenient);
   auto parts = m.Match(pattern);
   if (!parts) return std::nullopt;
@@ -652,7 +683,10 @@ std::string Fixed(double value, int decimals) {
 
 CultureInfo::CultureInfo(std::string name, NumberFormatInfo numbers, DateTimeFormatInfo dates,
                          std::string icu_locale)
-    : name_(std::move(name)), numbers_(std::move(numbers)), dates_(std::move(dates)), icu_locale_(std::move(icu_locale)) {
+    : name_(std::move(name)),
+      numbers_(std::move(numbers)),
+      dates_(std::move(dates)),
+      icu_locale_(std::move(icu_locale)) {
   for (size_t i = 0; i < 12; ++i)
     if (dates_.monthGenitiveNames[i].empty()) dates_.monthGenitiveNames[i] = dates_.monthNames[i];
 }
@@ -715,7 +749,8 @@ std::string CultureInfo::FormatNumber(double value, std::string_view format) con
       long long v = std::llround(value);
       std::string digits = std::to_string(v < 0 ? -v : v);
       int width = precision.value_or(0);
-      if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<size_t>(width) - digits.size(), '0');
+      if (static_cast<int>(digits.size()) < width)
+        digits.insert(0, static_cast<size_t>(width) - digits.size(), '0');
       return (v < 0 ? numbers_.negativeSign : "") + digits;
     }
     default:
@@ -812,7 +847,8 @@ std::optional<double> CultureInfo::ParseDouble(std::string_view text) const {
       in_exponent = true;
       inv += 'e';
       ++i;
-      if (i < v.size() && (v[i] == '+' || v[i] == '-')) inv += v[i++];
+      if (i < v.size() && (v[i] == '+' || v[i] == '-'))
+        inv += v[i++];
       else if (v.substr(i).starts_with(numbers_.negativeSign)) {
         inv += '-';
         i += numbers_.negativeSign.size();
@@ -837,7 +873,8 @@ const CultureInfo& CultureInfo::InvariantCulture() { return *Invariant(); }
 
 std::shared_ptr<const CultureInfo> CultureInfo::Get(std::string_view name) {
   std::string want = Canonical(name);
-  if (want.empty() || text::EqualsIgnoreCaseAscii(want, "iv") || text::EqualsIgnoreCaseAscii(want, "invariant"))
+  if (want.empty() || text::EqualsIgnoreCaseAscii(want, "iv") ||
+      text::EqualsIgnoreCaseAscii(want, "invariant"))
     return Invariant();
   const Def* found = nullptr;
   for (const Def& d : kCultures)
@@ -913,7 +950,8 @@ std::optional<DateTime> ParseDateTimeExact(std::string_view text, std::string_vi
                                            const CultureInfo& culture) {
   if (format.size() == 1) {
     if (auto e = Standard(format[0], culture.DateTimeFormat())) {
-      auto d = MatchPattern(text, e->pattern, e->invariant ? CultureInfo::InvariantCulture() : culture, false);
+      auto d =
+          MatchPattern(text, e->pattern, e->invariant ? CultureInfo::InvariantCulture() : culture, false);
       if (d && e->to_utc) return DateTime(d->Ticks(), DateTimeKind::Utc).ToLocalTime();
       return d;
     }
@@ -946,7 +984,8 @@ std::optional<DateTime> ParseDateTime(std::string_view text, const CultureInfo& 
   for (const std::string& p : patterns)
     if (auto d = MatchPattern(trimmed, p, culture, true)) return d;
   // The web's date form ("Sat, 26 Dec 2026 10:00:00 GMT"): a UTC instant.
-  if (auto d = MatchPattern(trimmed, "ddd, d MMM yyyy H':'m':'s 'GMT'", CultureInfo::InvariantCulture(), true))
+  if (auto d =
+          MatchPattern(trimmed, "ddd, d MMM yyyy H':'m':'s 'GMT'", CultureInfo::InvariantCulture(), true))
     return DateTime(d->Ticks(), DateTimeKind::Utc).ToLocalTime();
   return std::nullopt;
 }

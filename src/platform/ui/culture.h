@@ -45,10 +45,10 @@ struct DateTimeFormatInfo {
   std::string timeSeparator = ":";
   std::string amDesignator = "AM";
   std::string pmDesignator = "PM";
-  std::array<std::string, 12> monthNames;             // standalone ("MMMM" alone)
-  std::array<std::string, 12> monthGenitiveNames;     // inside a date with a day ("d MMMM")
+  std::array<std::string, 12> monthNames;          // standalone ("MMMM" alone)
+  std::array<std::string, 12> monthGenitiveNames;  // inside a date with a day ("d MMMM")
   std::array<std::string, 12> abbreviatedMonthNames;
-  std::array<std::string, 7> dayNames;                // Sunday first
+  std::array<std::string, 7> dayNames;  // Sunday first
   std::array<std::string, 7> abbreviatedDayNames;
   DayOfWeek firstDayOfWeek = DayOfWeek::Sunday;
 

@@ -70,13 +70,15 @@ float Evaluate(Ease ease, float t) {
     case Ease::OutBounce:
       return OutBounce(t);
     case Ease::InOutBounce:
-      return t < 0.5f ? (1.0f - OutBounce(1.0f - 2.0f * t)) / 2.0f : (1.0f + OutBounce(2.0f * t - 1.0f)) / 2.0f;
+      return t < 0.5f ? (1.0f - OutBounce(1.0f - 2.0f * t)) / 2.0f
+                      : (1.0f + OutBounce(2.0f * t - 1.0f)) / 2.0f;
     case Ease::InElastic:
       return 1.0f - OutElastic(1.0f - t);
     case Ease::OutElastic:
       return OutElastic(t);
     case Ease::InOutElastic:
-      return t < 0.5f ? (1.0f - OutElastic(1.0f - 2.0f * t)) / 2.0f : (1.0f + OutElastic(2.0f * t - 1.0f)) / 2.0f;
+      return t < 0.5f ? (1.0f - OutElastic(1.0f - 2.0f * t)) / 2.0f
+                      : (1.0f + OutElastic(2.0f * t - 1.0f)) / 2.0f;
   }
   return t;
 }

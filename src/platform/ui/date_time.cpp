@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 
@@ -96,8 +96,9 @@ class RuleZone final : public TimeZone {
     std::int64_t local_std = utc_ticks + standard_ * TimeSpan::TicksPerSecond;
     int year = DateTime(local_std).Year();
     std::int64_t start = Transition(year, rule_->month, rule_->week, rule_->day, rule_->minuteOfDay);
-    std::int64_t end = Transition(year, rule_->endMonth, rule_->endWeek, rule_->endDay, rule_->endMinuteOfDay) -
-                       rule_->deltaMinutes * TimeSpan::TicksPerMinute;
+    std::int64_t end =
+        Transition(year, rule_->endMonth, rule_->endWeek, rule_->endDay, rule_->endMinuteOfDay) -
+        rule_->deltaMinutes * TimeSpan::TicksPerMinute;
     if (start < end) return local_std >= start && local_std < end;
     return local_std >= start || local_std < end;  // southern hemisphere: over the new year
   }
@@ -123,8 +124,12 @@ std::shared_ptr<const TimeZone> g_local;
 
 // ---- TimeSpan -------------------------------------------------------------------------
 
-TimeSpan TimeSpan::FromDays(double d) { return TimeSpan(static_cast<std::int64_t>(std::llround(d * TicksPerDay))); }
-TimeSpan TimeSpan::FromHours(double h) { return TimeSpan(static_cast<std::int64_t>(std::llround(h * TicksPerHour))); }
+TimeSpan TimeSpan::FromDays(double d) {
+  return TimeSpan(static_cast<std::int64_t>(std::llround(d * TicksPerDay)));
+}
+TimeSpan TimeSpan::FromHours(double h) {
+  return TimeSpan(static_cast<std::int64_t>(std::llround(h * TicksPerHour)));
+}
 TimeSpan TimeSpan::FromMinutes(double m) {
   return TimeSpan(static_cast<std::int64_t>(std::llround(m * TicksPerMinute)));
 }
@@ -143,7 +148,8 @@ std::string TimeSpan::ToString() const {
   if (days) n += std::snprintf(buf + n, sizeof buf - n, "%lld.", static_cast<long long>(days));
   n += std::snprintf(buf + n, sizeof buf - n, "%02d:%02d:%02d", static_cast<int>(t / TicksPerHour % 24),
                      static_cast<int>(t / TicksPerMinute % 60), static_cast<int>(t / TicksPerSecond % 60));
-  if (t % TicksPerSecond) std::snprintf(buf + n, sizeof buf - n, ".%07lld", static_cast<long long>(t % TicksPerSecond));
+  if (t % TicksPerSecond)
+    std::snprintf(buf + n, sizeof buf - n, ".%07lld", static_cast<long long>(t % TicksPerSecond));
   return buf;
 }
 
@@ -174,8 +180,9 @@ DateTime::DateTime(int year, int month, int day, int hour, int minute, int secon
   if (auto d = Create(year, month, day, hour, minute, second, millisecond, kind)) {
     *this = *d;
   } else {
-    spdlog::error("A date-time was made from parts out of range ({}-{}-{} {}:{}:{}); it reads as the minimum date.",
-                  year, month, day, hour, minute, second);
+    spdlog::error(
+        "A date-time was made from parts out of range ({}-{}-{} {}:{}:{}); it reads as the minimum date.",
+        year, month, day, hour, minute, second);
   }
 }
 
@@ -230,7 +237,8 @@ DateTime DateTime::AddTicks(std::int64_t ticks) const {
   return DateTime(ticks_ + ticks, kind_);
 }
 DateTime DateTime::AddMilliseconds(double ms) const {
-  return DateTime(HeldTicks(static_cast<double>(ticks_) + std::round(ms * TimeSpan::TicksPerMillisecond)), kind_);
+  return DateTime(HeldTicks(static_cast<double>(ticks_) + std::round(ms * TimeSpan::TicksPerMillisecond)),
+                  kind_);
 }
 DateTime DateTime::AddSeconds(double s) const { return AddMilliseconds(s * 1000.0); }
 DateTime DateTime::AddMinutes(double m) const { return AddMilliseconds(m * 60'000.0); }
@@ -256,7 +264,8 @@ DateTime DateTime::AddYears(int years) const {
 DateTime DateTime::ToUniversalTime() const {
   if (kind_ == DateTimeKind::Utc) return *this;
   auto zone = TimeZone::Local();
-  return DateTime(ticks_, DateTimeKind::Utc).AddTicks(-zone->OffsetAtLocal(ticks_) * TimeSpan::TicksPerSecond);
+  return DateTime(ticks_, DateTimeKind::Utc)
+      .AddTicks(-zone->OffsetAtLocal(ticks_) * TimeSpan::TicksPerSecond);
 }
 
 DateTime DateTime::ToLocalTime() const {
@@ -273,7 +282,9 @@ std::string DateTime::ToString(std::string_view format, const CultureInfo& cultu
   return FormatDateTime(*this, format, culture);
 }
 
-std::optional<DateTime> DateTime::Parse(std::string_view text) { return Parse(text, CultureInfo::CurrentCulture()); }
+std::optional<DateTime> DateTime::Parse(std::string_view text) {
+  return Parse(text, CultureInfo::CurrentCulture());
+}
 std::optional<DateTime> DateTime::Parse(std::string_view text, const CultureInfo& culture) {
   return ParseDateTime(text, culture);
 }

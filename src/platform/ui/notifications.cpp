@@ -95,8 +95,8 @@ int LocalNotifications::Schedule(const LocalNotification& notification, const st
   std::lock_guard lock(s.mutex);
   bool known = std::any_of(s.channels.begin(), s.channels.end(), [&](auto& c) { return c.id == channel_id; });
   if (!known) {
-    spdlog::warn("Notification '{}' was not scheduled: the channel '{}' is not registered.", notification.title,
-                 channel_id);
+    spdlog::warn("Notification '{}' was not scheduled: the channel '{}' is not registered.",
+                 notification.title, channel_id);
     return -1;
   }
   ScheduledNotification n;

@@ -30,7 +30,8 @@ void SpriteSequence::Restart() {
 void SpriteSequence::Stop() { playing_ = false; }
 
 const std::string& SpriteSequence::CurrentSprite() const {
-  return index_ >= 0 && index_ < static_cast<int>(frames_.size()) ? frames_[static_cast<size_t>(index_)] : kNone;
+  return index_ >= 0 && index_ < static_cast<int>(frames_.size()) ? frames_[static_cast<size_t>(index_)]
+                                                                  : kNone;
 }
 
 void SpriteSequence::Show() {
@@ -50,7 +51,9 @@ void SpriteSequence::SetVisible(bool visible) {
   }
 }
 
-void SpriteSequence::Update() { Advance(unscaled_ ? engine::Time::UnscaledDeltaTime() : engine::Time::DeltaTime()); }
+void SpriteSequence::Update() {
+  Advance(unscaled_ ? engine::Time::UnscaledDeltaTime() : engine::Time::DeltaTime());
+}
 
 void SpriteSequence::Advance(float dt) {
   if (!playing_ || frames_.empty() || !(fps_ > 0) || !(dt > 0)) return;

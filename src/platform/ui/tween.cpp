@@ -219,9 +219,9 @@ class TweenRunner {
                        [&](auto& c) { return !c->killed && !c->in_sequence && pred(*c); });
   }
 
-  int ActiveCount() const { return static_cast<int>(std::count_if(list_.begin(), list_.end(), [](auto& c) {
-      return !c->killed && !c->in_sequence;
-    }));
+  int ActiveCount() const {
+    return static_cast<int>(
+        std::count_if(list_.begin(), list_.end(), [](auto& c) { return !c->killed && !c->in_sequence; }));
   }
 
  private:
@@ -360,7 +360,8 @@ void Tween::Kill(bool complete) {
 
 namespace {
 // Takes a tween out of the engine's stepping so that only the sequence moves it.
-bool Adopt(const std::shared_ptr<TweenCore>& seq, const Tween& tween, const std::shared_ptr<TweenCore>& child) {
+bool Adopt(const std::shared_ptr<TweenCore>& seq, const Tween& tween,
+           const std::shared_ptr<TweenCore>& child) {
   if (!seq || seq->killed || !child || child->killed || child->in_sequence || child == seq) {
     if (tween.IsActive()) spdlog::warn("A tween could not join the sequence; it runs on its own.");
     return false;
@@ -380,7 +381,9 @@ Sequence& Sequence::Append(Tween tween) {
   return *this;
 }
 
-Sequence& Sequence::Join(Tween tween) { return Insert(static_cast<float>(core_ ? core_->last_start : 0), tween); }
+Sequence& Sequence::Join(Tween tween) {
+  return Insert(static_cast<float>(core_ ? core_->last_start : 0), tween);
+}
 
 Sequence& Sequence::Insert(float at, Tween tween) {
   if (!Adopt(core_, tween, tween.core_)) return *this;
@@ -472,9 +475,8 @@ bool Tweens::IsTweening(std::string_view id) {
 
 bool Tweens::IsTweening(const engine::Object* target) {
   TweenRunner* r = ExistingRunner();
-  return r && target && r->Any([&](const TweenCore& c) {
-    return c.has_target && c.target.Get() == target && !c.complete;
-  });
+  return r && target &&
+         r->Any([&](const TweenCore& c) { return c.has_target && c.target.Get() == target && !c.complete; });
 }
 
 int Tweens::ActiveCount() {

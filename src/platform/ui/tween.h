@@ -49,20 +49,32 @@ T LerpValue(const T& a, const T& b, float t) {
     return static_cast<T>(std::nearbyint(static_cast<double>(a) + (static_cast<double>(b) - a) * t));
   } else if constexpr (std::is_floating_point_v<T>) {
     return static_cast<T>(a + (b - a) * t);
-  } else if constexpr (requires(T v) { v.r = v.r; v.g = v.g; v.b = v.b; v.a = v.a; }) {
+  } else if constexpr (requires(T v) {
+                         v.r = v.r;
+                         v.g = v.g;
+                         v.b = v.b;
+                         v.a = v.a;
+                       }) {
     T out = a;
     out.r = LerpValue(a.r, b.r, t);
     out.g = LerpValue(a.g, b.g, t);
     out.b = LerpValue(a.b, b.b, t);
     out.a = LerpValue(a.a, b.a, t);
     return out;
-  } else if constexpr (requires(T v) { v.x = v.x; v.y = v.y; v.z = v.z; }) {
+  } else if constexpr (requires(T v) {
+                         v.x = v.x;
+                         v.y = v.y;
+                         v.z = v.z;
+                       }) {
     T out = a;
     out.x = LerpValue(a.x, b.x, t);
     out.y = LerpValue(a.y, b.y, t);
     out.z = LerpValue(a.z, b.z, t);
     return out;
-  } else if constexpr (requires(T v) { v.x = v.x; v.y = v.y; }) {
+  } else if constexpr (requires(T v) {
+                         v.x = v.x;
+                         v.y = v.y;
+                       }) {
     T out = a;
     out.x = LerpValue(a.x, b.x, t);
     out.y = LerpValue(a.y, b.y, t);
@@ -163,8 +175,9 @@ class Tweens {
     state->get = std::forward<Get>(get);
     state->set = std::forward<Set>(set);
     state->end = std::move(end);
-    return Make(duration, [state] { state->start = state->get(); },
-                [state](float eased) { state->set(LerpValue(state->start, state->end, eased)); });
+    return Make(
+        duration, [state] { state->start = state->get(); },
+        [state](float eased) { state->set(LerpValue(state->start, state->end, eased)); });
   }
   // Calls fn after `delay` seconds of engine time.
   static Tween DelayedCall(float delay, std::function<void()> fn);

@@ -12,14 +12,16 @@ namespace {
 template <class C, class Get, class Set, class T>
 Tween Make(C* target, Get get, Set set, T end, float duration) {
   if (!target) return Tween();
-  return Tweens::To([target, get] { return get(target); }, [target, set](T v) { set(target, v); }, end, duration)
+  return Tweens::To([target, get] { return get(target); }, [target, set](T v) { set(target, v); }, end,
+                    duration)
       .SetTarget(target);
 }
 }  // namespace
 
 Tween UiTweens::Scale(Transform* target, Vector3 end, float duration) {
-  return Make(target, [](Transform* t) { return t->LocalScale(); },
-              [](Transform* t, Vector3 v) { t->SetLocalScale(v); }, end, duration);
+  return Make(
+      target, [](Transform* t) { return t->LocalScale(); },
+      [](Transform* t, Vector3 v) { t->SetLocalScale(v); }, end, duration);
 }
 
 Tween UiTweens::Scale(Transform* target, float end, float duration) {
@@ -27,43 +29,51 @@ Tween UiTweens::Scale(Transform* target, float end, float duration) {
 }
 
 Tween UiTweens::LocalMove(Transform* target, Vector3 end, float duration) {
-  return Make(target, [](Transform* t) { return t->LocalPosition(); },
-              [](Transform* t, Vector3 v) { t->SetLocalPosition(v); }, end, duration);
+  return Make(
+      target, [](Transform* t) { return t->LocalPosition(); },
+      [](Transform* t, Vector3 v) { t->SetLocalPosition(v); }, end, duration);
 }
 
 Tween UiTweens::Move(Transform* target, Vector3 end, float duration) {
-  return Make(target, [](Transform* t) { return t->Position(); }, [](Transform* t, Vector3 v) { t->SetPosition(v); },
-              end, duration);
+  return Make(
+      target, [](Transform* t) { return t->Position(); }, [](Transform* t, Vector3 v) { t->SetPosition(v); },
+      end, duration);
 }
 
 Tween UiTweens::LocalRotate(Transform* target, Vector3 end_degrees, float duration) {
-  return Make(target, [](Transform* t) { return t->LocalEulerAngles(); },
-              [](Transform* t, Vector3 v) { t->SetLocalEulerAngles(v); }, end_degrees, duration);
+  return Make(
+      target, [](Transform* t) { return t->LocalEulerAngles(); },
+      [](Transform* t, Vector3 v) { t->SetLocalEulerAngles(v); }, end_degrees, duration);
 }
 
 Tween UiTweens::AnchorPos(RectTransform* target, Vector2 end, float duration) {
-  return Make(target, [](RectTransform* t) { return t->anchoredPosition; },
-              [](RectTransform* t, Vector2 v) { t->anchoredPosition = v; }, end, duration);
+  return Make(
+      target, [](RectTransform* t) { return t->anchoredPosition; },
+      [](RectTransform* t, Vector2 v) { t->anchoredPosition = v; }, end, duration);
 }
 
 Tween UiTweens::SizeDelta(RectTransform* target, Vector2 end, float duration) {
-  return Make(target, [](RectTransform* t) { return t->sizeDelta; },
-              [](RectTransform* t, Vector2 v) { t->sizeDelta = v; }, end, duration);
+  return Make(
+      target, [](RectTransform* t) { return t->sizeDelta; },
+      [](RectTransform* t, Vector2 v) { t->sizeDelta = v; }, end, duration);
 }
 
 Tween UiTweens::Color(Graphic* target, platform::ui::Color end, float duration) {
-  return Make(target, [](Graphic* g) { return g->color; }, [](Graphic* g, platform::ui::Color c) { g->color = c; },
-              end, duration);
+  return Make(
+      target, [](Graphic* g) { return g->color; }, [](Graphic* g, platform::ui::Color c) { g->color = c; },
+      end, duration);
 }
 
 Tween UiTweens::Fade(Graphic* target, float alpha, float duration) {
-  return Make(target, [](Graphic* g) { return g->color.a; }, [](Graphic* g, float a) { g->color.a = a; }, alpha,
-              duration);
+  return Make(
+      target, [](Graphic* g) { return g->color.a; }, [](Graphic* g, float a) { g->color.a = a; }, alpha,
+      duration);
 }
 
 Tween UiTweens::Fade(CanvasGroup* target, float alpha, float duration) {
-  return Make(target, [](CanvasGroup* g) { return g->alpha; }, [](CanvasGroup* g, float a) { g->alpha = a; }, alpha,
-              duration);
+  return Make(
+      target, [](CanvasGroup* g) { return g->alpha; }, [](CanvasGroup* g, float a) { g->alpha = a; }, alpha,
+      duration);
 }
 
 }  // namespace platform::ui

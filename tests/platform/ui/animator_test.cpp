@@ -48,7 +48,9 @@ AnimatorController StarPage() {
   AnimatorController c("StarPage");
   c.AddInt("PopCounter").AddBool("LeveledUp").AddTrigger("End").AddTrigger("Intro");
   c.AddState("Idle", 1.0f, true);
-  c.AddState("Intro", 1.0f).AddEvent("Intro", 0.5f, "ActivateScoreEffectAnimation").AddEvent("Intro", 1.0f, "PlayStarPS", 3);
+  c.AddState("Intro", 1.0f)
+      .AddEvent("Intro", 0.5f, "ActivateScoreEffectAnimation")
+      .AddEvent("Intro", 1.0f, "PlayStarPS", 3);
   c.AddState("Stars", 0.5f, true).AddEvent("Stars", 0.25f, "PopStar");
   c.AddState("LevelUp", 2.0f);
   c.AddState("End", 0.5f);
@@ -66,7 +68,8 @@ class Page : public Behaviour {
  protected:
   void Awake() override {
     RegisterMessage("ActivateScoreEffectAnimation", [this](const Value&) { calls.push_back("score"); });
-    RegisterMessage("PlayStarPS", [this](const Value& v) { calls.push_back("stars " + std::to_string(v.As<int>())); });
+    RegisterMessage("PlayStarPS",
+                    [this](const Value& v) { calls.push_back("stars " + std::to_string(v.As<int>())); });
     RegisterMessage("PopStar", [this](const Value&) { calls.push_back("pop"); });
   }
 };
@@ -121,7 +124,8 @@ TEST_F(AnimatorTest, TransitionsOnParametersExitTimesAndAnyState) {
   anim->SetTrigger("End");  // an any-state transition does not go to itself
   Frame(0.1);
   EXPECT_EQ(anim->CurrentStateName(), "End");
-  EXPECT_NEAR(anim->NormalizedTime(), 0.2f, 1e-5f);  // the new state starts at 0 after the frame it was taken in
+  EXPECT_NEAR(anim->NormalizedTime(), 0.2f,
+              1e-5f);  // the new state starts at 0 after the frame it was taken in
   EXPECT_TRUE(anim->IsTriggerSet("End"));
 }
 
@@ -200,9 +204,8 @@ TEST_F(AnimatorTest, MissesAreLoggedOnceAndIgnored) {
 }
 
 TEST_F(AnimatorTest, AnEventThatDestroysItsObjectEndsTheStepQuietly) {
-  page_object->GetComponent<Page>()->RegisterMessage("PopStar", [&](const Value&) {
-    platform::engine::DestroyImmediate(page_object);
-  });
+  page_object->GetComponent<Page>()->RegisterMessage(
+      "PopStar", [&](const Value&) { platform::engine::DestroyImmediate(page_object); });
   anim->Play("Stars");
   Frame(0.3);
   EXPECT_EQ(engine->ObjectCount(), 0);

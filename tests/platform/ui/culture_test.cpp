@@ -106,7 +106,7 @@ TEST_F(CultureTest, DatesRoundTripThroughEveryCulturesGeneralForm) {
         DateTime want = std::string_view("gf").find(format[0]) != std::string_view::npos
                             ? d.AddSeconds(-d.Second())
                         : std::string_view("dD").find(format[0]) != std::string_view::npos ? d.Date()
-                                                                                            : d;
+                                                                                           : d;
         EXPECT_EQ(*back, want) << name << " " << format << " '" << text << "'";
       }
       auto exact = DateTime::ParseExact(d.ToString("dd/MM/yyyy", c), "dd/MM/yyyy", c);
@@ -128,7 +128,7 @@ TEST_F(CultureTest, FormsTheScreensUse) {
   EXPECT_EQ(d.ToString("MMMM", C("de-DE")), "März");
   EXPECT_EQ(d.ToString("ddd", C("en-US")), "Tue");
   EXPECT_EQ(d.ToString("dddd", C("de-DE")), "Dienstag");
-  EXPECT_EQ(d.ToString("MMMM", C("ru-RU")), "март");      // standalone
+  EXPECT_EQ(d.ToString("MMMM", C("ru-RU")), "март");       // standalone
   EXPECT_EQ(d.ToString("d MMMM", C("ru-RU")), "5 марта");  // with a day: genitive
   EXPECT_EQ(d.ToString("yyyyMMddHHmmss", C("")), "20240305140709");
   EXPECT_EQ(d.ToString("h:mm tt", C("en-US")), "2:07 PM");
@@ -137,9 +137,12 @@ TEST_F(CultureTest, FormsTheScreensUse) {
 
   // K: Z for UTC, the local offset for local time (summer time here), nothing otherwise.
   const char* iso = "yyyy-MM-ddTHH:mm:ssK";
-  EXPECT_EQ(DateTime(2024, 7, 1, 8, 0, 0, 0, DateTimeKind::Utc).ToString(iso, C("de-DE")), "2024-07-01T08:00:00Z");
-  EXPECT_EQ(DateTime(2024, 7, 1, 10, 0, 0, 0, DateTimeKind::Local).ToString(iso, C("")), "2024-07-01T10:00:00+02:00");
-  EXPECT_EQ(DateTime(2024, 1, 1, 10, 0, 0, 0, DateTimeKind::Local).ToString(iso, C("")), "2024-01-01T10:00:00+01:00");
+  EXPECT_EQ(DateTime(2024, 7, 1, 8, 0, 0, 0, DateTimeKind::Utc).ToString(iso, C("de-DE")),
+            "2024-07-01T08:00:00Z");
+  EXPECT_EQ(DateTime(2024, 7, 1, 10, 0, 0, 0, DateTimeKind::Local).ToString(iso, C("")),
+            "2024-07-01T10:00:00+02:00");
+  EXPECT_EQ(DateTime(2024, 1, 1, 10, 0, 0, 0, DateTimeKind::Local).ToString(iso, C("")),
+            "2024-01-01T10:00:00+01:00");
   EXPECT_EQ(DateTime(2024, 7, 1, 10, 0, 0).ToString(iso, C("")), "2024-07-01T10:00:00");
   EXPECT_EQ(DateTime(2024, 7, 1, 10, 0, 0, 0, DateTimeKind::Utc).ToString("r", C("de-DE")),
             "Mon, 01 Jul 2024 10:00:00 GMT");
@@ -154,16 +157,19 @@ TEST_F(CultureTest, ParsingZonesAndRefusals) {
   auto off = DateTime::Parse("2024-01-01T10:00:00-05:00", C(""));
   ASSERT_TRUE(off);
   EXPECT_EQ(*off, DateTime(2024, 1, 1, 16, 0, 0));
-  auto rt = DateTime::Parse(DateTime(2024, 5, 6, 7, 8, 9, 0, DateTimeKind::Local).AddTicks(42).ToString("o"), C(""));
+  auto rt = DateTime::Parse(DateTime(2024, 5, 6, 7, 8, 9, 0, DateTimeKind::Local).AddTicks(42).ToString("o"),
+                            C(""));
   ASSERT_TRUE(rt);
   EXPECT_EQ(rt->Ticks(), DateTime(2024, 5, 6, 7, 8, 9).AddTicks(42).Ticks());
 
-  EXPECT_EQ(DateTime::Parse("5.3.2024 7:08:09", C("de-DE")), DateTime(2024, 3, 5, 7, 8, 9));  // lenient digits
+  EXPECT_EQ(DateTime::Parse("5.3.2024 7:08:09", C("de-DE")),
+            DateTime(2024, 3, 5, 7, 8, 9));  // lenient digits
   EXPECT_EQ(DateTime::Parse("3/5/2024 2:07:09 pm", C("en-US")), DateTime(2024, 3, 5, 14, 7, 9));
   for (const char* bad : {"", "31.02.2024 10:00:00", "2024-13-01", "yesterday", "05.03.2024 25:00:00",
                           "3/5/2024 13:07:09 PM", "05.03.2024 10:00:00 trailing"})
     EXPECT_FALSE(DateTime::Parse(bad, C("de-DE")).has_value()) << bad;
-  EXPECT_FALSE(DateTime::ParseExact("5.3.2024", "dd.MM.yyyy", C("de-DE")).has_value());  // exact wants two digits
+  EXPECT_FALSE(
+      DateTime::ParseExact("5.3.2024", "dd.MM.yyyy", C("de-DE")).has_value());  // exact wants two digits
   EXPECT_FALSE(DateTime::Parse("12/26/2026 10:00:00", C("de-DE")).has_value());
 }
 
@@ -203,7 +209,8 @@ TEST_F(CultureTest, DaylightSavingOnARuleInjectedZone) {
       {utc(2026, 10, 25, 0, 59), 7200}, {utc(2026, 10, 25, 1, 0), 3600},  // fall back at 01:00 UTC
       {utc(2026, 7, 1, 12, 0), 7200},   {utc(2026, 12, 1, 12, 0), 3600},
   };
-  for (const auto& c : cases) EXPECT_EQ(zone->OffsetAtUtc(c.utc_ticks), c.offset) << DateTime(c.utc_ticks).ToString("o");
+  for (const auto& c : cases)
+    EXPECT_EQ(zone->OffsetAtUtc(c.utc_ticks), c.offset) << DateTime(c.utc_ticks).ToString("o");
   EXPECT_TRUE(zone->IsDaylightSavingAtUtc(utc(2026, 6, 1, 0, 0)));
   // 02:30 on the spring day never happens: the offset before the change; 02:30 on the autumn
   // day happens twice: the standard offset.
@@ -247,7 +254,8 @@ TEST_F(CultureTest, CalendarArithmeticAndTheClock) {
   EXPECT_EQ(DateTime::Now(), DateTime(2026, 1, 1, 1, 0, 0));
   EXPECT_EQ(DateTime::Now().Kind(), DateTimeKind::Local);
   // The platform clock's local time follows the injected zone too.
-  EXPECT_EQ(platform::Clock::Default().LocalNow() - platform::Clock::Default().UtcNow(), std::chrono::hours(1));
+  EXPECT_EQ(platform::Clock::Default().LocalNow() - platform::Clock::Default().UtcNow(),
+            std::chrono::hours(1));
   clock->Advance(std::chrono::hours(23));
   EXPECT_EQ(DateTime::Today(), DateTime(2026, 1, 2));
   DateTime now = DateTime::Now();

@@ -28,14 +28,17 @@ TEST(MathfTest, HelpersOfTheEngineMathsClass) {
     float got, want;
   };
   const Case cases[] = {
-      {Mathf::PingPong(0.25f, 1), 0.25f}, {Mathf::PingPong(1.5f, 1), 0.5f},  {Mathf::PingPong(2.0f, 1), 0.0f},
-      {Mathf::PingPong(-0.5f, 1), 0.5f},  {Mathf::Repeat(3.5f, 2), 1.5f},    {Mathf::Repeat(-0.5f, 2), 1.5f},
-      {Mathf::Lerp(2, 4, 1.5f), 4},       {Mathf::LerpUnclamped(2, 4, 1.5f), 5},
+      {Mathf::PingPong(0.25f, 1), 0.25f},  {Mathf::PingPong(1.5f, 1), 0.5f},
+      {Mathf::PingPong(2.0f, 1), 0.0f},    {Mathf::PingPong(-0.5f, 1), 0.5f},
+      {Mathf::Repeat(3.5f, 2), 1.5f},      {Mathf::Repeat(-0.5f, 2), 1.5f},
+      {Mathf::Lerp(2, 4, 1.5f), 4},        {Mathf::LerpUnclamped(2, 4, 1.5f), 5},
       {Mathf::SmoothStep(0, 10, 0.5f), 5}, {Mathf::SmoothStep(0, 10, 0.25f), 1.5625f},
-      {Mathf::MoveTowards(1, 5, 3), 4},   {Mathf::MoveTowards(1, 5, 7), 5},  {Mathf::MoveTowards(5, 1, 1), 4},
-      {Mathf::Clamp01(-2), 0},            {Mathf::InverseLerp(2, 4, 3), 0.5f}, {Mathf::DeltaAngle(350, 10), 20},
+      {Mathf::MoveTowards(1, 5, 3), 4},    {Mathf::MoveTowards(1, 5, 7), 5},
+      {Mathf::MoveTowards(5, 1, 1), 4},    {Mathf::Clamp01(-2), 0},
+      {Mathf::InverseLerp(2, 4, 3), 0.5f}, {Mathf::DeltaAngle(350, 10), 20},
   };
-  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_NEAR(cases[i].got, cases[i].want, 1e-5f) << "case " << i;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_NEAR(cases[i].got, cases[i].want, 1e-5f) << "case " << i;
   EXPECT_TRUE(Mathf::Approximately(0.1f + 0.2f, 0.3f));
   EXPECT_FALSE(Mathf::Approximately(1.0f, 1.001f));
   EXPECT_EQ(Mathf::RoundToInt(2.5f), 2);
@@ -198,8 +201,8 @@ struct Rgba {
 TEST_F(TweenTest, VectorsColoursAndPausing) {
   Vec3 pos{0, 10, 5};
   Rgba colour{1, 1, 1, 1};
-  Tween move = Tweens::To([&] { return pos; }, [&](Vec3 p) { pos = p; }, Vec3{10, 0, 5}, 1.0f)
-                   .SetEase(Ease::Linear);
+  Tween move =
+      Tweens::To([&] { return pos; }, [&](Vec3 p) { pos = p; }, Vec3{10, 0, 5}, 1.0f).SetEase(Ease::Linear);
   Tweens::To([&] { return colour; }, [&](const Rgba& c) { colour = c; }, Rgba{0, 0.5f, 1, 0}, 1.0f)
       .SetEase(Ease::Linear);
   Frame(0.5);
