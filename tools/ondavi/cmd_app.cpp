@@ -8,14 +8,18 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/games/shell_bridge.h"
 #include "app/screens/screens_services.h"
 #include "app/shell/app_start_hook.h"
 #include "app/shell/boot_scenes.h"
+#include "app/shell/game_language.h"
+#include "app/shell/localization.h"
 #include "device/core/ov_local_store.h"
 #include "platform/engine/application.h"
 #include "platform/engine/player_prefs.h"
@@ -40,6 +44,7 @@ struct AppOptions {
   std::string dataDir;
   std::string email;
   std::string model = "Orbit";
+  std::string phoneLanguage;
   double seconds = 0;
   int width = 1080, height = 1920;
   bool verbose = false;
@@ -71,6 +76,11 @@ class AppRun {
 
     platform::engine::Application::SetProductName(app::AppStartHook::ProductNameFor(*edition));
     platform::engine::Screen::SetSize(o_.width, o_.height);
+    if (!o_.phoneLanguage.empty()) {
+      auto language = ParsePhoneLanguage(o_.phoneLanguage);
+      if (!language) throw ToolError("unknown phone language '" + o_.phoneLanguage + "'");
+      platform::engine::Application::SetSystemLanguage(*language);
+    }
     dataDir_ = PrepareDataFolder(o_.dataDir);
     if (!o_.email.empty()) {
       platform::engine::Application::SetPersistentDataPath(dataDir_);
@@ -95,6 +105,7 @@ class AppRun {
     world_ = &appWorld_->world;
     brush_ = appWorld_->AddBrush(model);
     app::InstallGamesIntoShell();
+    app::InstallShellIntoGames();
     app::InstallScreenServices();
     app::LoginGateStandIn::startsDeviceLayer = true;
 
@@ -120,6 +131,7 @@ class AppRun {
         host_->Present();
       }
       for (; next_ < steps.size() && steps[next_].at <= world_->Elapsed(); ++next_) Play(steps[next_]);
+      ReportTexts();
       // Every scene reached gets its picture at its first frame (a scene may hand over to the
       // next one at once), taken again once it has settled.
       if (pending_.first || (pending_.open && world_->Elapsed() >= pending_.at)) {
@@ -151,6 +163,30 @@ class AppRun {
     for (int i = 0; i < app::AppStartHook::AppTypeCount; ++i)
       out += (i ? ", " : "") + app::AppStartHook::AppTypeName(static_cast<app::AppStartHook::AppType>(i));
     return out;
+  }
+
+  static std::optional<platform::engine::SystemLanguage> ParsePhoneLanguage(const std::string& name) {
+    using L = platform::engine::SystemLanguage;
+    static const std::pair<const char*, L> names[] = {
+        {"English", L::English}, {"German", L::German},     {"French", L::French},   {"Spanish", L::Spanish},
+        {"Russian", L::Russian}, {"Dutch", L::Dutch},       {"Polish", L::Polish},   {"Japanese", L::Japanese},
+        {"Korean", L::Korean},   {"Italian", L::Italian},   {"Ukrainian", L::Ukrainian},
+        {"Croatian", L::Croatian}, {"Hungarian", L::Hungarian}, {"Turkish", L::Turkish}};
+    for (auto& [n, l] : names)
+      if (name == n) return l;
+    return std::nullopt;
+  }
+
+  // Once both text tables are loaded: their sizes and the interface language.
+  void ReportTexts() {
+    if (textsReported_ || !app::OVCommonLocalizationDataFile::IsLoaded() || !app::LocalizationDataFile::IsLoaded())
+      return;
+    textsReported_ = true;
+    const int index = app::GAMELANGUAGE::instance ? app::GAMELANGUAGE::instance->LanguageIndex() : 0;
+    std::printf("  %6.2f s  texts: shared table %zu rows, edition table %zu rows, language %s (%d)\n",
+                world_->Elapsed(), app::OVCommonLocalizationDataFile::m_instance->localizations.size(),
+                app::LocalizationDataFile::m_instance->localizations.size(), app::LanguageCode(index - 1).c_str(),
+                index);
   }
 
   void Play(const AppScriptStep& step) {
@@ -199,6 +235,7 @@ class AppRun {
   Pending pending_;
   std::size_t next_ = 0;
   bool failed_ = false;
+  bool textsReported_ = false;
 };
 
 }  // namespace
@@ -217,6 +254,9 @@ void AddApp(CLI::App& app, int* exitCode) {
       ->check(CLI::Range(0.0, 3600.0));
   cmd->add_option("--email", o->email, "A saved log-in e-mail (as after an earlier log-in)");
   cmd->add_option("--model", o->model, "Brush model (" + ModelNames() + ")")->capture_default_str();
+  cmd->add_option("--phone-language", o->phoneLanguage,
+                  "The phone's language on a first start (English, German, French, Spanish, Russian, Dutch, "
+                  "Polish, Japanese, Korean, Italian, Ukrainian, Croatian, Hungarian, Turkish)");
   cmd->add_option("--width", o->width, "Screen width in pixels")
       ->check(CLI::Range(64, 8192))
       ->capture_default_str();

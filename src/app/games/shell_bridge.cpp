@@ -113,4 +113,19 @@ GameSeams GamesShellSeams() {
 
 void InstallGamesIntoShell() { InstallGameSeams(GamesShellSeams()); }
 
+std::string ShellServicesForGames::GetCommonLocalization(const std::string& key, int forceLanguage) {
+  return OVCommonLocalizationDataFile::GetLocalization(key, forceLanguage);
+}
+
+std::string ShellServicesForGames::GetLocalization(const std::string& key, int forceLanguage) {
+  return LocalizationDataFile::GetLocalization(key, forceLanguage);
+}
+
+void ShellServicesForGames::ResetLanguage(Component* localization) {
+  ++resetLanguageCalls;
+  if (auto* language = dynamic_cast<LocalizationLanguage*>(localization)) language->ResetLanguage();
+}
+
+void InstallShellIntoGames() { SetGamesShell(std::make_shared<ShellServicesForGames>()); }
+
 }  // namespace app

@@ -4,6 +4,9 @@
 // and, for the laser game's editions, the edition root of scene 1 and the game scenes.
 // The app calls it once at start-up, before the boot scene loads.
 
+#include <string>
+
+#include "app/games/games_shell_seam.h"
 #include "app/shell/app_start_hook.h"
 #include "app/shell/seam_games.h"
 
@@ -14,6 +17,19 @@ namespace app {
 GameSeams GamesShellSeams();
 // InstallGameSeams(GamesShellSeams()).
 void InstallGamesIntoShell();
+
+// The shell's services the games reach through GamesShell(): the shell's two text tables
+// and its language holder; every other line stays the stand-in's until its shell piece
+// exists.
+class ShellServicesForGames : public GamesShellStandIn {
+ public:
+  std::string GetCommonLocalization(const std::string& key, int forceLanguage = -1) override;
+  std::string GetLocalization(const std::string& key, int forceLanguage = -1) override;
+  void ResetLanguage(Component* localization) override;
+};
+// SetGamesShell(a ShellServicesForGames). The app calls it once at start-up, with
+// InstallGamesIntoShell.
+void InstallShellIntoGames();
 
 // The editions whose root is the game system: VELLORA and LANTERN.
 bool IsGameSystemEdition(AppStartHook::AppType edition);

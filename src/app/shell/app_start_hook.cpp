@@ -263,6 +263,8 @@ void AppStartHook::Initialise() {
   appVersion = Application::Version();
   OVDebug::LogWarning("[[[[[[[[[ APP STARTED ]]]]]]]]");
   OVCommonLocalizationDataFile::GetLocalization("", -1);
+  // The edition's own table is loaded with it, so a missing table shows at start-up.
+  LocalizationDataFile::GetLocalization("", -1);
   std::string elapsed = PlayerPrefs::GetString(Application::SessionTimePrefKey, "");
   m_isFirstTime = !PlayerPrefs::HasKey(Application::SessionTimePrefKey) || elapsed.empty() || elapsed == "0";
   OVDebug::Log(std::string("Is this the first app launch? ") + (m_isFirstTime ? "True" : "False"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/shell/global_sound_manager.h"
+#include "app/shell/game_language.h"
 #include "app/shell/global_ui_controller.h"
 #include "app/shell/localization.h"
 #include "app/shell/region_loader.h"
@@ -99,6 +100,9 @@ void BuildBootScene() {
   GameObject* boot = GameObject::Create("RegionLoader");
   // Inactive while it is filled, so that the start sequence sees every reference.
   boot->SetActive(false);
+  // The stored language choice lives on the boot object, so every scene of every edition
+  // finds it (a second boot object's copy switches itself off).
+  boot->AddComponent<GAMELANGUAGE>();
   auto* loader = boot->AddComponent<RegionLoader>();
   loader->ondaviKids = platform::ui::Sprites::Get(LogoSprites::Kids);
   loader->ondaviGeneric = platform::ui::Sprites::Get(LogoSprites::Generic);
@@ -158,13 +162,15 @@ void BuildBootScene() {
 
 void BuildStartScene() {
   const AppStartHook::AppType app = AppStartHook::currentApp();
-  Games().createEditionRoot(app);
+  GameObject* editionRoot = Games().createEditionRoot(app);
+  // The language holder sits on the kept edition root (the game system brings its own).
+  if (editionRoot && !editionRoot->GetComponent<LocalizationLanguage>())
+    editionRoot->AddComponent<LocalizationLanguage>();
   // The log-in gate's place: a screen naming the edition until the gate is built.
   const bool portrait = AppStartHook::isPortrait();
   platform::ui::Canvas* canvas = platform::ui::CreateCanvas(
       LoginGateStandInName, portrait ? RegionLoader::portraitRefSize : RegionLoader::landscapeRefSize, 0, 0);
   GameObject* root = canvas->gameObject();
-  root->AddComponent<LocalizationLanguage>();
   root->AddComponent<LoginGateStandIn>();
   Image* panel = platform::ui::CreatePanel("Background", root, Ui(ColorHelper::HexToColor("042751")));
   Caption(panel->gameObject(), AppStartHook::AppTypeName(app), 120, 72)->color = UiColor::white();

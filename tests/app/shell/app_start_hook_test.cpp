@@ -183,7 +183,7 @@ TEST_F(AppStartHookTest, InitialiseRunsOncePerStartAndReadsTheSessionTime) {
   EXPECT_FALSE(AppStartHook::allowReset);
   EXPECT_EQ(AppStartHook::appVersion, "4.2.0");
   EXPECT_EQ(AppStartHook::defaultScreenTimeout, 45);
-  EXPECT_TRUE(app::OVCommonLocalizationDataFile::loaded);
+  EXPECT_TRUE(Logged("FindingMainLanugageInstance"));  // the shared table was asked for
   EXPECT_TRUE(AppStartHook::isFirstLaunch());
   EXPECT_TRUE(Logged("[[[[[[[[[ APP STARTED ]]]]]]]]"));
   EXPECT_TRUE(Logged("Is this the first app launch? True"));
@@ -249,9 +249,10 @@ TEST_F(AppStartHookTest, ResetInItsOrder) {
   engine->RegisterScene(0, "Boot", [&] { ++bootLoads; });
   AppStartHook::allowReset = true;
   AppStartHook::UIKitReady = true;
+  app::OVCommonLocalizationDataFile::m_instance = std::make_shared<app::OVCommonLocalizationDataFile>();
   AppStartHook::Reset();
   EXPECT_FALSE(AppStartHook::allowReset);
-  EXPECT_EQ(app::OVCommonLocalizationDataFile::resetCount, 1);
+  EXPECT_FALSE(app::OVCommonLocalizationDataFile::IsLoaded());
   EXPECT_EQ(chronos->calls, std::vector<std::string>{"Reset"});
   EXPECT_FALSE(AppStartHook::UIKitReady);
   EXPECT_TRUE(AppStartHook::forceReset);

@@ -13,6 +13,7 @@
 #include "app/shell/app_start_hook.h"
 #include "app/shell/brush_input.h"
 #include "app/shell/console_capture.h"
+#include "app/shell/data_file.h"
 #include "app/shell/global_sound_manager.h"
 #include "app/shell/global_ui_controller.h"
 #include "app/shell/localization.h"
@@ -23,6 +24,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/player_prefs.h"
+#include "platform/engine/resources.h"
 #include "platform/tasks/clock.h"
 #include "support/test_support.h"
 
@@ -69,8 +71,10 @@ class ShellEnv : public ::testing::Test {
     app::AppStartHook::ResetForTesting();
     app::GlobalUIController::ResetForTesting();
     app::GlobalSoundManager::ResetForTesting();
-    app::OVCommonLocalizationDataFile::loaded = false;
-    app::OVCommonLocalizationDataFile::resetCount = 0;
+    app::OVCommonLocalizationDataFile::ResetForTesting();
+    app::LocalizationDataFile::ResetForTesting();
+    app::OV_AnalyticsManager::AppSys = nullptr;
+    platform::engine::Resources::SetRoot({});
     app::RegionLoader::ResetForTesting();
     app::InstallGameSeams({});
     app::InstallScreenSeams({});
