@@ -1,5 +1,6 @@
 #include "app/shell/game_language.h"
 
+#include "app/shell/game_sound.h"
 #include "platform/engine/player_prefs.h"
 #include "platform/text/text.h"
 
@@ -16,6 +17,12 @@ int CurrentLanguageIndex() { return Live() ? Live()->LanguageIndex() : 1; }
 
 // The variant of the current language among five (English, German, French, Spanish,
 // Russian): index 2 to 5 picks the matching one, anything else the English one.
+// A click of the game screens' player, when the game sound exists.
+void Click(int soundIndex) {
+  if (!GAMESOUND::instance) return;
+  if (ButtonSoundPlayerScript* player = ButtonSoundPlayerScript::OfGameSound()) player->PlaySound(soundIndex);
+}
+
 int VariantOf(int languageIndex) { return languageIndex >= 2 && languageIndex <= 5 ? languageIndex - 1 : 0; }
 
 const char* const kMonthKeys[12] = {"_Calendar_Month_Jan", "_Calendar_Month_Feb",  "_Calendar_Month_Mar",
@@ -241,7 +248,7 @@ void LanguagePopupScript::ButtonLanguageAction(int index) {
     else if (current == 5)
       ChangeFont(false);
   }
-  if (playButtonSound) playButtonSound(0);
+  Click(0);
   SetIndex(index >= 2 && index <= 5 ? index : 1);
   UpdateButtons();
 }
@@ -260,7 +267,7 @@ void LanguagePopupScript::ChangeFont(bool ifRussian) {
 }
 
 void LanguagePopupScript::ButtonActionDone() {
-  if (playButtonSound) playButtonSound(1);
+  Click(1);
   if (receiver) platform::engine::SendMessage(receiver, ARD_FunctionName);
   if (Live() && Live()->LanguageIndex() <= 0) Live()->SetLanguage(1);
   gameObject()->SetActive(false);

@@ -114,12 +114,10 @@ class LanguagePopupScript : public platform::engine::Behaviour {
   std::string font_ru, font_en;
   std::vector<platform::engine::ObjectRef<platform::ui::TextLabel>> fontTexts1;
 
-  // The click player of the game screens (the sound service sets it; unset plays nothing).
-  static inline std::function<void(int soundIndex)> playButtonSound;
-
   // Every button grey, the current language's white.
   void UpdateButtons();
-  // 1 English ... 5 Russian; any other value chooses English.
+  // 1 English ... 5 Russian; any other value chooses English. Clicks (sound 0) through the
+  // game sound's click player when there is one.
   void ButtonLanguageAction(int index);
   // The text elements below parentObj (inactive ones too) get font_ru and 10 points less,
   // or font_en and 10 points more.

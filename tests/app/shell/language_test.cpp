@@ -4,7 +4,7 @@
 #include "app/shell/game_language.h"
 #include "platform/ui/sprite.h"
 #include "platform/ui/ui_factory.h"
-#include "shell_env.h"
+#include "sound_env.h"
 
 namespace shelltest {
 namespace {
@@ -16,16 +16,15 @@ using platform::engine::Resources;
 using platform::engine::SystemLanguage;
 using platform::ui::Color;
 
-class LanguageTest : public ShellEnv {
+class LanguageTest : public SoundEnv {
  protected:
   void SetUp() override {
-    ShellEnv::SetUp();
+    SoundEnv::SetUp();
     Resources::SetRoot(std::filesystem::path(ONDAVI_SOURCE_DIR) / "resources");
   }
   void TearDown() override {
-    LanguagePopupScript::playButtonSound = nullptr;
     platform::ui::Fonts::Clear();
-    ShellEnv::TearDown();
+    SoundEnv::TearDown();
   }
   GAMELANGUAGE* Create() { return GameObject::Create("Boot")->AddComponent<GAMELANGUAGE>(); }
 };
@@ -145,8 +144,16 @@ class LanguagePopupTest : public LanguageTest {
     hidden->gameObject()->SetActive(false);
     panel->SetActive(true);
     engine->Tick(0.1);
-    popup->playButtonSound = [this](int i) { sounds.push_back(i); };
+    // The game sound with its click player: 0 forward, 1 back.
+    StartService();
+    GameObject* system = GameObject::Create("GAMESYSTEM");
+    system->SetActive(false);
+    system->AddComponent<app::ButtonSoundPlayerScript>()->Sound = {
+        AudioClip::Load(app::ShippedSounds::ClickForward), AudioClip::Load(app::ShippedSounds::ClickBack)};
+    system->AddComponent<app::GAMESOUND>();
+    system->SetActive(true);
   }
+  std::pair<std::size_t, std::size_t> Clicks() const { return {Of("ClickForward").size(), Of("ClickBack").size()}; }
   std::vector<std::string> White() {
     std::vector<std::string> out;
     for (auto* image : images)
@@ -158,7 +165,6 @@ class LanguagePopupTest : public LanguageTest {
   std::vector<platform::ui::Image*> images;
   platform::ui::TextLabel* title = nullptr;
   platform::ui::TextLabel* hidden = nullptr;
-  std::vector<int> sounds;
 };
 
 TEST_F(LanguagePopupTest, ButtonsShowTheChoiceAndStoreIt) {
@@ -173,7 +179,7 @@ TEST_F(LanguagePopupTest, ButtonsShowTheChoiceAndStoreIt) {
   popup->ButtonLanguageAction(4);
   EXPECT_EQ(PlayerPrefs::GetInt("LanguageSetting"), 4);
   EXPECT_EQ(White(), std::vector<std::string>{"Spanish"});
-  EXPECT_EQ(sounds, (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_EQ(Clicks(), std::make_pair(std::size_t{4}, std::size_t{0}));
 }
 
 TEST_F(LanguagePopupTest, RussianSwapsTheFontOfEveryText) {
@@ -204,7 +210,7 @@ TEST_F(LanguagePopupTest, DoneTellsTheReceiverAndHides) {
   EXPECT_EQ(told, 1);
   EXPECT_EQ(language->LanguageIndex(), 1);
   EXPECT_FALSE(popup->gameObject()->ActiveSelf());
-  EXPECT_EQ(sounds, std::vector<int>{1});
+  EXPECT_EQ(Clicks(), std::make_pair(std::size_t{0}, std::size_t{1}));
 }
 
 TEST_F(LanguageTest, SwitchersFollowTheLanguageWithEnglishForOthers) {
