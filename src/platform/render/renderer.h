@@ -3,14 +3,19 @@
 // software renderer. It needs no display, GPU or video driver; a window (window_host.h)
 // shows the same frame. Each RenderFrame() draws, in this order:
 //   1. the background colour;
-//   2. world-space sprites (SpriteRenderer) through the main camera, by sorting layer, then
-//      order in layer, then hierarchy order;
-//   3. the screen-space canvases by sorting order, each one's graphics in hierarchy
-//      (sibling) order: images (Simple, Sliced, Filled; tint, canvas-group alpha, rotation,
-//      mirroring), text labels (rich runs, alignment, auto size, wrapping, clipped to their
-//      rect), input fields (placeholder, masked password, caret while focused);
+//   2. world-space sprites (SpriteRenderer) and playing particle effects through the main
+//      camera, by sorting layer, then order in layer, then hierarchy order (the camera's
+//      background colour replaces the background when there is a main camera);
+//   3. the canvases by sorting order (world-space ones through the camera), each one's
+//      graphics in hierarchy (sibling) order: images (Simple, Sliced, Tiled, Filled; tint,
+//      canvas-group alpha, colour gradients, rotation, mirroring), text labels (rich runs,
+//      alignment, auto size, wrapping, curved text, clipped to their rect unless they allow
+//      overflow), input fields (placeholder, masked password, caret while focused); scroll
+//      views and paged lists clip their content to their viewport;
 //   4. the immediate-mode GUI's draw list of the frame, on top.
-// Inactive objects and disabled components are not drawn. Main thread only.
+// Inactive objects and disabled components are not drawn. Particle effects are not
+// simulated: a playing one shows as a widening ring of dots in its start colour. Main
+// thread only.
 
 #include <cstdint>
 #include <filesystem>

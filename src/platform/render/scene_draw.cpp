@@ -90,10 +90,34 @@ class SceneDrawer {
   SceneDrawer(Painter& p, SpriteBook& sprites, int w, int h)
       : p_(p), sprites_(sprites), screen_(ScreenToFrame(w, h)) {}
 
+  // Sprites and particle effects by sorting layer, then order in layer, then hierarchy.
   void World() {
     ui::Camera* cam = ui::Camera::Main();
-    if (!cam) return;
-    for (ui::SpriteRenderer* sr : ui::SpriteRenderer::InDrawOrder()) DrawSprite(*cam, *sr);
+    engine::Engine* e = engine::Engine::Current();
+    if (!cam || !e) return;
+    struct Entry {
+      int rank, order;
+      ui::SpriteRenderer* sprite;
+      ui::ParticleSystem* particles;
+    };
+    std::vector<Entry> all;
+    for (engine::Behaviour* b : e->FindObjectsOfType<engine::Behaviour>()) {
+      if (!b->IsActiveAndEnabled()) continue;
+      if (auto* sr = dynamic_cast<ui::SpriteRenderer*>(b))
+        all.push_back({ui::SortingLayers::Rank(sr->SortingLayerName()), sr->sortingOrder, sr, nullptr});
+      else if (auto* ps = dynamic_cast<ui::ParticleSystem*>(b);
+               ps && ps->IsPlaying() && !ui::Canvas::SortingCanvasOf(ps->gameObject()))
+        all.push_back({ui::SortingLayers::Rank(ps->SortingLayerName()), ps->sortingOrder, nullptr, ps});
+    }
+    std::stable_sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
+      return a.rank != b.rank ? a.rank < b.rank : a.order < b.order;
+    });
+    for (const Entry& en : all) {
+      if (en.sprite)
+        DrawSprite(*cam, *en.sprite);
+      else
+        DrawParticles(cam, *en.particles);
+    }
   }
 
   void Canvases() {
@@ -106,6 +130,10 @@ class SceneDrawer {
         world_canvas_ = nullptr;
       }
       for (ui::Graphic* g : c->GraphicsInDrawOrder()) DrawGraphic(*g);
+      // Effects inside the canvas, over its graphics, in screen pixels.
+      for (ui::ParticleSystem* ps : c->gameObject()->GetComponentsInChildren<ui::ParticleSystem>())
+        if (ps->IsActiveAndEnabled() && ps->IsPlaying() && ui::Canvas::SortingCanvasOf(ps->gameObject()) == c)
+          DrawParticles(nullptr, *ps);
     }
     world_canvas_ = nullptr;
   }
@@ -151,6 +179,29 @@ class SceneDrawer {
     }
     DrawImage(p_, m, rect, s);
     if (look.tex->placeholder) DrawPlaceholderLabel(p_, m, rect, *look.tex, ToRgba(sr.color));
+  }
+
+  // No particles are simulated: a playing effect shows as a ring of soft dots in its start
+  // colour that widens and fades once a second, so the screen shows where it plays.
+  void DrawParticles(const ui::Camera* cam, const ui::ParticleSystem& ps) {
+    ui::Transform* t = ui::Transform::Of(ps.gameObject());
+    const Texture& dot = sprites_.Dot();
+    if (!t || !dot.tex || ps.startColor.a <= 0) return;
+    ui::Vector3 pos = t->Position();
+    ui::Vector3 scale = t->LossyScale();
+    float k = std::max(0.05f, (std::fabs(scale.x) + std::fabs(scale.y)) / 2);
+    // In the world one unit of the ring is a world unit; on a canvas, 80 screen pixels.
+    Affine m = cam ? screen_ * WorldToScreen(*cam, pos.z) * Affine::Translate(pos.x, pos.y) * Affine::Scale(k, k)
+                   : screen_ * Affine::Translate(pos.x, pos.y) * Affine::Scale(80 * k, 80 * k);
+    float phase = static_cast<float>(std::fmod(static_cast<double>(ps.Time()), 1.0));
+    Rgba c = ToRgba(ps.startColor);
+    c.a *= 1 - 0.8f * phase;
+    float radius = 0.15f + 0.6f * phase, size = 0.12f;
+    for (int i = 0; i < 10; ++i) {
+      float a = static_cast<float>(i) * 0.6283185f + phase;
+      p_.Quad(dot.tex, m, {radius * std::cos(a) - size / 2, radius * std::sin(a) - size / 2, size, size},
+              {0, 0, 1, 1}, c);
+    }
   }
 
   void DrawGraphic(ui::Graphic& g) {

@@ -83,7 +83,33 @@ void SpriteBook::Clear() {
     painter_.Forget(rounded_.tex);
     SDL_DestroyTexture(rounded_.tex);
   }
+  if (dot_.tex) {
+    painter_.Forget(dot_.tex);
+    SDL_DestroyTexture(dot_.tex);
+  }
+  dot_ = {};
   rounded_ = {};
+}
+
+const Texture& SpriteBook::Dot() {
+  if (dot_.tex) return dot_;
+  constexpr int kSide = 32;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return dot_;
+  SDL_LockSurface(s);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      float d = std::hypot(x + 0.5f - kSide / 2.0f, y + 0.5f - kSide / 2.0f) / (kSide / 2.0f);
+      float a = std::clamp(1.0f - d, 0.0f, 1.0f);
+      Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+      p[0] = p[1] = p[2] = 255;
+      p[3] = static_cast<Uint8>(std::lround(std::sqrt(a) * 255));
+    }
+  SDL_UnlockSurface(s);
+  dot_.tex = painter_.Upload(s);
+  dot_.w = dot_.h = kSide;
+  SDL_FreeSurface(s);
+  return dot_;
 }
 
 const SpriteTexture& SpriteBook::Get(std::string_view name) {

@@ -33,6 +33,8 @@ class SpriteBook {
   // Never nullptr: the picture, else the placeholder.
   const SpriteTexture& Get(std::string_view name);
   std::size_t Count() const { return sprites_.size(); }
+  // A soft white disc, for particle effects.
+  const Texture& Dot();
   // Forgets every texture (pictures are read again on next use).
   void Clear();
 
@@ -49,6 +51,7 @@ class SpriteBook {
   Painter& painter_;
   std::map<std::string, SpriteTexture, std::less<>> sprites_;
   Texture rounded_;  // the placeholder's white rounded rectangle, shared by all names
+  Texture dot_;
 };
 
 // Registers every picture under resources/sprites with the UI layer's sprite registry: the

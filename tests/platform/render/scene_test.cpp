@@ -325,6 +325,38 @@ TEST_F(Scene, WorldSpriteMirroredByNegativeScaleAndSortedByLayer) {
   EXPECT_FALSE(Near(centre, Color::green(), 0.15f)) << Show(centre);
 }
 
+TEST_F(Scene, PlayingParticleEffectsShowWhereTheyPlay) {
+  GameObject* cam = GameObject::Create("Main Camera");
+  cam->SetTag("MainCamera");
+  auto* camera = cam->AddComponent<ui::Camera>();
+  camera->orthographicSize = 4;  // 80 pixels per unit
+  camera->backgroundColor = Color(kBackground.r, kBackground.g, kBackground.b);
+  ui::Transform::Of(cam)->SetPosition({0, 0, -10});
+  GameObject* spark = GameObject::Create("Sparks");
+  auto* world = spark->AddComponent<ui::ParticleSystem>();
+  world->playOnAwake = false;
+  world->startColor = Color::yellow();
+  ui::Transform::Of(spark)->SetPosition({-1, 2, 0});  // screen (100, 480)
+  ui::Canvas* canvas = Canvas();
+  GameObject* confetti = ui::CreateUIObject("Confetti", canvas->gameObject());
+  Place(RectTransform::Of(confetti), 260, 160, 10, 10);
+  auto* ui_fx = confetti->AddComponent<ui::ParticleSystem>();
+  ui_fx->playOnAwake = false;
+  ui_fx->startColor = Color::green();
+  Frame();
+  EXPECT_FALSE(Ink(40, 420, 160, 540));
+  EXPECT_FALSE(Ink(200, 100, 320, 220));
+  world->Play();
+  ui_fx->Play();
+  Frame();
+  EXPECT_TRUE(Ink(40, 420, 160, 540));
+  EXPECT_FALSE(Ink(0, 0, 30, 30));
+  EXPECT_TRUE(Ink(200, 100, 320, 220));
+  world->Stop();
+  Frame();
+  EXPECT_FALSE(Ink(40, 420, 160, 540));
+}
+
 TEST_F(Scene, WorldSpaceCanvasDrawsThroughTheMainCamera) {
   GameObject* cam = GameObject::Create("Main Camera");
   cam->SetTag("MainCamera");
