@@ -2,7 +2,8 @@
 // Small value types of the 2-D and UI model: vectors, colours, rotations, rectangles,
 // bounds and affine matrices. Angles are in degrees. Vector and colour equality holds
 // within a small tolerance (the squared distance below 1e-10, as the phone engine does);
-// use Exactly() for bit equality.
+// use Exactly() for bit equality. Vector2 and Vector3 convert into each other (z = 0), as
+// the phone engine's do; an expression that mixes the two is ambiguous, so convert one.
 
 #include <cmath>
 #include <optional>
