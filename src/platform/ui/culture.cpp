@@ -777,10 +777,10 @@ std::string CultureInfo::FormatNumber(double value, std::string_view format) con
   size_t whole_len = (point == std::string::npos ? s.size() : point) - neg;
   if (whole_len == 1 && s[neg] == '0' && min_whole == 0) {
     s.erase(neg, 1);  // "#.##" writes .5, not 0.5
-    if (s.size() == neg) s.insert(neg, "0");
+    if (s.size() == neg) s.push_back('0');
   }
   while (static_cast<int>(whole_len) < min_whole) {
-    s.insert(neg, "0");
+    s.insert(s.begin() + static_cast<std::ptrdiff_t>(neg), '0');
     ++whole_len;
   }
   if (grouping) s = Group(s, "\x02");
