@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/player_prefs.h"
 #include "support/test_support.h"
 #include "tool_runner.h"
 
@@ -38,7 +39,20 @@ TEST(AppCommandTest, FamilyAndGrownUpEditionsWriteTheSplashAndSceneOne) {
     EXPECT_EQ(files[1], "01_Start_Scene.png");
     for (auto& f : files) EXPECT_TRUE(IsPng(shots.path() / f)) << f;
     EXPECT_NE(r.out.find("scene 1 \"Start Scene\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("sound on (master volume 1)"), std::string::npos) << r.out;
   }
+}
+
+TEST(AppCommandTest, StoredSoundSettingIsAppliedAtStart) {
+  testing_support::TempDir data;
+  {
+    auto prefs = platform::engine::MakeSqlitePrefs((data.path() / "prefs.sqlite").string());
+    prefs->Set("SoundOn", 0);
+    ASSERT_TRUE(prefs->Save());
+  }
+  RunResult r = tooltest::Run({"app", "--headless", "--edition", "HARBOR", "--data-dir", data.str(), "--seconds", "3"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("sound off (master volume 0)"), std::string::npos) << r.out;
 }
 
 TEST(AppCommandTest, ScriptStepsAndRefusals) {

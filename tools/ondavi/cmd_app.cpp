@@ -19,8 +19,10 @@
 #include "app/shell/app_start_hook.h"
 #include "app/shell/boot_scenes.h"
 #include "app/shell/game_language.h"
+#include "app/shell/global_sound_manager.h"
 #include "app/shell/localization.h"
 #include "device/core/ov_local_store.h"
+#include "platform/audio/audio_source.h"
 #include "platform/engine/application.h"
 #include "platform/engine/player_prefs.h"
 #include "platform/render/app_host.h"
@@ -122,6 +124,10 @@ class AppRun {
             "  %6.2f s  screenshot %s\n", world_->Elapsed(),
             (std::filesystem::path(o_.screenshotDir) / FileName(pending_.index, pending_.name)).c_str());
       std::printf("  %6.2f s  scene %d \"%s\"\n", world_->Elapsed(), s.buildIndex, s.name.c_str());
+      if (s.buildIndex == 1)  // the boot scene's sound service has applied the stored setting
+        std::printf("  %6.2f s  sound %s (master volume %g)\n", world_->Elapsed(),
+                    app::GlobalSoundManager::allowSound() ? "on" : "off",
+                    static_cast<double>(platform::audio::AudioListener::Volume()));
       pending_ = {s.buildIndex, s.name, world_->Elapsed() + (s.buildIndex == 0 ? 0.0 : kSettle), true, true};
     });
     world_->onFrame = [&] {

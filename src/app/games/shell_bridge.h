@@ -18,14 +18,39 @@ GameSeams GamesShellSeams();
 // InstallGameSeams(GamesShellSeams()).
 void InstallGamesIntoShell();
 
+class VoiceOver;
+
 // The shell's services the games reach through GamesShell(): the shell's two text tables
-// and its language holder; every other line stays the stand-in's until its shell piece
-// exists.
+// and its language holder, the sound setting, the game music and clicks and the spoken
+// prompts; every other line stays the stand-in's until its shell piece exists.
 class ShellServicesForGames : public GamesShellStandIn {
  public:
   std::string GetCommonLocalization(const std::string& key, int forceLanguage = -1) override;
   std::string GetLocalization(const std::string& key, int forceLanguage = -1) override;
   void ResetLanguage(Component* localization) override;
+
+  // Sound (shell_sound_bridge.cpp). The setting is GlobalSoundManager's.
+  bool SoundOn() override;
+  void ToggleSound() override;
+  // GAMESOUND on the game system's object, with the click player the game scenes carry
+  // beside it (the shipped clicks: 0 forward, 1 back) when the object has none yet.
+  Component* AddGameSound(GameObject& owner) override;
+  void PlayGameMusic(const std::shared_ptr<platform::audio::AudioClip>& clip, float volumeSpeed,
+                     float volumeMax) override;
+  void StopGameMusic() override;
+  void PlayButtonSound(int soundIndex) override;
+  void ForcePlayButtonSound(int soundIndex) override;
+  // The game scene's VoiceOver: made in the active scene with the shipped prompts when the
+  // scene has none yet, so that it goes with the scene.
+  void PlayCount(int countNum, bool forcePlay) override;
+  void PlayMilestoneVoice(int milestoneLv, bool forcePlay) override;
+  void PlaySlowDown() override;
+  void PlayTooHardPrompt() override;
+  void PlayWellDone() override;
+  void PlayHalfTimeVoice() override;
+  void PlayMissonAborted() override;
+  void PlayFinishVoice() override;
+  static VoiceOver& Voice();
 };
 // SetGamesShell(a ShellServicesForGames). The app calls it once at start-up, with
 // InstallGamesIntoShell.
