@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/shell/game_language.h"
 #include "device/core/ov_debug.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/player_prefs.h"
@@ -19,7 +20,8 @@ using ELanguage = LocalizationLanguage::ELanguage;
 
 LocalizationLanguage::ELanguage SoundInterfaceLanguage() {
   if (LocalizationLanguage* holder = OVCommonLocalizationDataFile::mainLanguage()) return holder->Language();
-  int stored = PlayerPrefs::GetInt(LocalizationLanguage::LanguagePrefKey, 0);
+  int stored = GAMELANGUAGE::instance ? GAMELANGUAGE::instance->LanguageIndex() : 0;
+  if (stored < 1) stored = PlayerPrefs::GetInt(LocalizationLanguage::LanguagePrefKey, 0);
   if (stored >= 1 && stored <= static_cast<int>(ELanguage::debug) + 1) return static_cast<ELanguage>(stored - 1);
   return ELanguage::en;
 }

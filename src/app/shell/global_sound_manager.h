@@ -29,7 +29,7 @@
 namespace app {
 
 // The interface language as the sound pieces read it: the scene's language holder, else the
-// stored language choice ("LanguageSetting", 1-based), else English.
+// language choice (GAMELANGUAGE, else its stored "LanguageSetting", 1-based), else English.
 LocalizationLanguage::ELanguage SoundInterfaceLanguage();
 
 class GlobalSoundManager : public platform::engine::Behaviour {

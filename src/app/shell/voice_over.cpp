@@ -1,5 +1,6 @@
 #include "app/shell/voice_over.h"
 
+#include "app/shell/game_language.h"
 #include "app/shell/game_sound.h"
 #include "app/shell/global_sound_manager.h"
 #include "platform/engine/player_prefs.h"
@@ -27,6 +28,8 @@ void VoiceOver::Awake() {
 
 int VoiceOver::LanguageIndex() {
   using platform::engine::PlayerPrefs;
+  if (GAMELANGUAGE::instance) return GAMELANGUAGE::instance->LanguageIndex();
+  // Without the language choice's object: what it keeps, else what the holder shows.
   if (PlayerPrefs::HasKey(LocalizationLanguage::LanguagePrefKey))
     return PlayerPrefs::GetInt(LocalizationLanguage::LanguagePrefKey, 1);
   if (LocalizationLanguage* holder = OVCommonLocalizationDataFile::mainLanguage())

@@ -65,7 +65,8 @@ class VoiceOver : public platform::engine::Behaviour {
   // 0 top, 1 down, 2 left, 3 right; any other value: nothing.
   void SideFinisheVoice(int side);
 
-  // The stored language index (1 English, 2 German, ...).
+  // GAMELANGUAGE's index (1 English, 2 German, ...); without one the stored choice, else the
+  // holder's language.
   static int LanguageIndex();
 
   ~VoiceOver() override;

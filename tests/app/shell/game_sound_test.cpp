@@ -164,6 +164,7 @@ class VoiceOverTest : public SoundEnv {
   void SetUp() override {
     SoundEnv::SetUp();
     StartService();
+    boot->AddComponent<app::GAMELANGUAGE>();  // the language choice, as on the boot object
     UseLanguage(ELanguage::en);
     GameObject* level = GameObject::Create("Level");
     voice = level->AddComponent<VoiceOver>();
@@ -274,7 +275,7 @@ TEST_F(VoiceOverTest, SoundOffStartsOnlyTheFinishAndStartPromptsSilently) {
 
 TEST_F(VoiceOverTest, AStoredIndexThatNamesNoVoicePlaysNothing) {
   UseLanguage(ELanguage::de);
-  PlayerPrefs::SetInt(app::LocalizationLanguage::LanguagePrefKey, 3);  // French stored, holder German
+  app::GAMELANGUAGE::instance->SetLanguageIndex(3);  // French chosen, the holder still German
   AskForEveryPrompt();
   EXPECT_TRUE(backend->Records().empty());
   // A prompt array without its German entry plays nothing either.

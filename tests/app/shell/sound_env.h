@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/game_language.h"
 #include "app/shell/game_sound.h"
 #include "app/shell/global_sound_manager.h"
 #include "app/shell/shipped_sounds.h"
@@ -53,6 +54,7 @@ class SoundEnv : public ShellEnv {
     if (!holder) holder = platform::engine::GameObject::Create("Language")->AddComponent<app::LocalizationLanguage>();
     holder->m_currentLanguage = language;
     PlayerPrefs::SetInt(app::LocalizationLanguage::LanguagePrefKey, static_cast<int>(language) + 1);
+    if (app::GAMELANGUAGE::instance) app::GAMELANGUAGE::instance->SetLanguageIndex(static_cast<int>(language) + 1);
   }
   std::vector<NullAudioBackend::Record> Of(const std::string& clip) const { return backend->RecordsOf(clip); }
   static std::string Name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
