@@ -187,7 +187,10 @@ Coroutine GAMESYSTEM::UploadTask(std::string body, std::string url) {
     answer->text = response.Text();
     answer->done = true;
   });
-  co_await WaitUntil([answer] { return answer->done; });
+  // A named awaiter: g++ 12 destroys a temporary in a co_await expression twice when the
+  // coroutine is dropped while it waits (the engine going away mid-upload).
+  WaitUntil answered([answer] { return answer->done; });
+  co_await answered;
   Ondavi::OVDebug::Log(answer->text);
 }
 

@@ -41,7 +41,10 @@ void ChronosStandIn::Reset() {
 platform::engine::Coroutine GameSystemStandIn::ChangeGameSceneCoroutine(std::string nextSceneName) {
   auto op = platform::engine::SceneManager::LoadSceneAsync(nextSceneName);
   if (!op) co_return;
-  co_await platform::engine::WaitUntil([op] { return op->IsDone(); });
+  // Named, not a temporary: g++ 12 destroys a temporary awaiter twice when the coroutine is
+  // dropped while it waits.
+  platform::engine::WaitUntil loaded([op] { return op->IsDone(); });
+  co_await loaded;
 }
 
 bool* FontControllerStandIn::FindANIM(GameObject& text) {

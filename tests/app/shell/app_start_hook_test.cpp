@@ -291,7 +291,10 @@ TEST_F(AppStartHookTest, LogoutDeletesEveryPreference) {
 TEST_F(AppStartHookTest, GrownUpLogoutKeepsDarkAndDebugInMemoryOnly) {
   UseEdition(AppType::GROWNUPAPP);
   engine->RegisterScene(0, "Boot", [] {});
-  auto* holder = platform::engine::GameObject::Create("Lang")->AddComponent<app::LocalizationLanguage>();
+  // Kept across the reset's scene load, as the real holder on the boot object is.
+  auto* holder_object = platform::engine::GameObject::Create("Lang");
+  platform::engine::DontDestroyOnLoad(holder_object);
+  auto* holder = holder_object->AddComponent<app::LocalizationLanguage>();
   app::GlobalUIController::SetAppTheme(app::GlobalUIController::UITheme::Light);
   AppStartHook::allowReset = true;
   AppStartHook::LogoutAndReset();
