@@ -1,7 +1,6 @@
 // The sound half of the shell's services behind the games' seam (see shell_bridge.h).
 
 #include "app/games/shell_bridge.h"
-
 #include "app/shell/game_sound.h"
 #include "app/shell/global_sound_manager.h"
 #include "app/shell/shipped_sounds.h"
@@ -24,8 +23,8 @@ platform::engine::Component* ShellServicesForGames::AddGameSound(GameObject& own
   return owner.AddComponent<GAMESOUND>();
 }
 
-void ShellServicesForGames::PlayGameMusic(const std::shared_ptr<platform::audio::AudioClip>& clip, float volumeSpeed,
-                                  float volumeMax) {
+void ShellServicesForGames::PlayGameMusic(const std::shared_ptr<platform::audio::AudioClip>& clip,
+                                          float volumeSpeed, float volumeMax) {
   if (GAMESOUND::instance) GAMESOUND::instance->PlaySound(clip, volumeSpeed, volumeMax);
 }
 
@@ -50,7 +49,9 @@ VoiceOver& ShellServicesForGames::Voice() {
   return *VoiceOver::Instance;
 }
 
-void ShellServicesForGames::PlayCount(int countNum, bool forcePlay) { Voice().PlayCount(countNum, forcePlay); }
+void ShellServicesForGames::PlayCount(int countNum, bool forcePlay) {
+  Voice().PlayCount(countNum, forcePlay);
+}
 void ShellServicesForGames::PlayMilestoneVoice(int milestoneLv, bool forcePlay) {
   Voice().PlayMilestoneVoice(milestoneLv, forcePlay);
 }

@@ -61,7 +61,8 @@ void GAMESOUND::FadeOutStop(ObjectRef receiverObj, std::string funcName, float v
   StartCoroutine(FadeOut(std::move(receiverObj), std::move(funcName), volumeSpeed));
 }
 
-platform::engine::Coroutine GAMESOUND::FadeOut(ObjectRef receiverObj, std::string funcName, float volumeSpeed) {
+platform::engine::Coroutine GAMESOUND::FadeOut(ObjectRef receiverObj, std::string funcName,
+                                               float volumeSpeed) {
   for (;;) {
     AudioSource* source = SoundSource.Get();
     if (!source) co_return;

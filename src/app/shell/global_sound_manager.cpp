@@ -10,19 +10,20 @@
 
 namespace app {
 
+using Ondavi::OVDebug;
 using platform::audio::AudioClip;
 using platform::audio::AudioListener;
 using platform::engine::GameObject;
 using platform::engine::ObjectRef;
 using platform::engine::PlayerPrefs;
-using Ondavi::OVDebug;
 using ELanguage = LocalizationLanguage::ELanguage;
 
 LocalizationLanguage::ELanguage SoundInterfaceLanguage() {
   if (LocalizationLanguage* holder = OVCommonLocalizationDataFile::mainLanguage()) return holder->Language();
   int stored = GAMELANGUAGE::instance ? GAMELANGUAGE::instance->LanguageIndex() : 0;
   if (stored < 1) stored = PlayerPrefs::GetInt(LocalizationLanguage::LanguagePrefKey, 0);
-  if (stored >= 1 && stored <= static_cast<int>(ELanguage::debug) + 1) return static_cast<ELanguage>(stored - 1);
+  if (stored >= 1 && stored <= static_cast<int>(ELanguage::debug) + 1)
+    return static_cast<ELanguage>(stored - 1);
   return ELanguage::en;
 }
 
@@ -177,7 +178,8 @@ void GlobalSoundManager::PauseSound(int index) {
   if (!self || index < 0 || index >= static_cast<int>(self->soundEffect.size())) return;
   const AudioClipPtr& clip = self->soundEffect[static_cast<size_t>(index)];
   for (AudioInfo& e : m_sourcePlayList) {
-    if (!e.audioSource || !clip || e.audioSource->Clip() != clip || e.state == ESourceState::Pausing) continue;
+    if (!e.audioSource || !clip || e.audioSource->Clip() != clip || e.state == ESourceState::Pausing)
+      continue;
     e.audioSource->Pause();
     e.state = ESourceState::Pausing;
   }
@@ -188,7 +190,8 @@ void GlobalSoundManager::StopSound(int index) {
   if (!self || index < 0 || index >= static_cast<int>(self->soundEffect.size())) return;
   const AudioClipPtr& clip = self->soundEffect[static_cast<size_t>(index)];
   for (AudioInfo& e : m_sourcePlayList) {
-    if (!e.audioSource || !clip || e.audioSource->Clip() != clip || e.state == ESourceState::Stopping) continue;
+    if (!e.audioSource || !clip || e.audioSource->Clip() != clip || e.state == ESourceState::Stopping)
+      continue;
     e.audioSource->Stop();
     e.state = ESourceState::Stopping;
   }
@@ -226,7 +229,8 @@ int GlobalSoundManager::FreeSourceCount() {
 
 // ---- music --------------------------------------------------------------------------------
 
-void GlobalSoundManager::PlayMusic(const AudioClipPtr& audioClip, bool isLooping, float volumn, float fadeTime) {
+void GlobalSoundManager::PlayMusic(const AudioClipPtr& audioClip, bool isLooping, float volumn,
+                                   float fadeTime) {
   GlobalSoundManager* self = m_instance();
   if (!self) return;
   AudioSource* music = self->m_musicSource.Get();
@@ -305,7 +309,8 @@ void GlobalSoundManager::PrepareVoiceTranslations() {
   if (!self) return;
   const bool german = SoundInterfaceLanguage() == ELanguage::de;
   self->voiceList.clear();
-  for (const auto& [kind, number] : VoiceClipNumbers()) self->voiceList[kind] = AudioClip::Load(VoicePath(number, german));
+  for (const auto& [kind, number] : VoiceClipNumbers())
+    self->voiceList[kind] = AudioClip::Load(VoicePath(number, german));
 }
 
 void GlobalSoundManager::PlayVoiceClip(VoiceType voiceClip) {

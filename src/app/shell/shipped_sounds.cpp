@@ -99,7 +99,8 @@ std::vector<std::uint8_t> ShippedSounds::ToWav(const Sound& sound) {
     for (int i = 0; i < count; ++i) {
       float envelope = 1.0f;
       if (ramp > 0 && i < ramp) envelope = static_cast<float>(i) / static_cast<float>(ramp);
-      if (ramp > 0 && count - 1 - i < ramp) envelope = static_cast<float>(count - 1 - i) / static_cast<float>(ramp);
+      if (ramp > 0 && count - 1 - i < ramp)
+        envelope = static_cast<float>(count - 1 - i) / static_cast<float>(ramp);
       double phase = 2.0 * std::numbers::pi * note.frequency * i / kSampleRate;
       float v = note.frequency > 0 ? static_cast<float>(std::sin(phase)) * envelope * peak : 0.0f;
       samples.push_back(static_cast<std::int16_t>(std::lround(v)));

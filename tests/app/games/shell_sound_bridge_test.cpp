@@ -2,7 +2,6 @@
 // clicks, and the prompts of a game scene, on the recording audio backend.
 
 #include "app/games/shell_bridge.h"
-
 #include "app/shell/game_sound.h"
 #include "app/shell/global_sound_manager.h"
 #include "app/shell/voice_over.h"

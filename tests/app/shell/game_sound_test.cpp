@@ -29,7 +29,8 @@ class GameSoundTest : public SoundEnv {
     GameObject* system = GameObject::Create("GAMESYSTEM");
     system->SetActive(false);
     auto* clicks = system->AddComponent<ButtonSoundPlayerScript>();
-    clicks->Sound = {AudioClip::Load(app::ShippedSounds::ClickForward), AudioClip::Load(app::ShippedSounds::ClickBack),
+    clicks->Sound = {AudioClip::Load(app::ShippedSounds::ClickForward),
+                     AudioClip::Load(app::ShippedSounds::ClickBack),
                      AudioClip::Load(app::ShippedSounds::Alert)};
     clicks->Volume = 0.8f;
     auto* music = system->AddComponent<GAMESOUND>();
@@ -108,7 +109,8 @@ TEST_F(GameSoundTest, VolumeTaskIsReturnedNotStartedAndAlwaysArrives) {
   music->PlaySound(Track("MenuMusic"), 0.25f, 0.8f);
   auto* receiver = GameObject::Create("Menu")->AddComponent<Receiver>();
   // Above MaxVolume: the task goes to 0.8 and reports there.
-  platform::engine::Coroutine task = music->VolumeSetCoroutine(1.0f, 1.0f, receiver->gameObject(), "MusicDone");
+  platform::engine::Coroutine task =
+      music->VolumeSetCoroutine(1.0f, 1.0f, receiver->gameObject(), "MusicDone");
   Frame(0.1);
   EXPECT_FLOAT_EQ(music->SoundSource->Volume(), 0.5f);
   music->StartCoroutine(std::move(task));

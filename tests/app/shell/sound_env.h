@@ -45,16 +45,19 @@ class SoundEnv : public ShellEnv {
   GSM* StartService(const std::string& name = "GlobalSoundManager") {
     if (!boot) boot = platform::engine::GameObject::Create("RegionLoader");
     auto* service = platform::engine::GameObject::Create(name, boot)->AddComponent<GSM>();
-    service->soundEffect = {AudioClip::Load(app::ShippedSounds::Button), AudioClip::Load(app::ShippedSounds::Alert)};
+    service->soundEffect = {AudioClip::Load(app::ShippedSounds::Button),
+                            AudioClip::Load(app::ShippedSounds::Alert)};
     service->CustomAwake();
     return service;
   }
   // The interface language as the language choice leaves it: the holder and the stored index.
   void UseLanguage(ELanguage language) {
-    if (!holder) holder = platform::engine::GameObject::Create("Language")->AddComponent<app::LocalizationLanguage>();
+    if (!holder)
+      holder = platform::engine::GameObject::Create("Language")->AddComponent<app::LocalizationLanguage>();
     holder->m_currentLanguage = language;
     PlayerPrefs::SetInt(app::LocalizationLanguage::LanguagePrefKey, static_cast<int>(language) + 1);
-    if (app::GAMELANGUAGE::instance) app::GAMELANGUAGE::instance->SetLanguageIndex(static_cast<int>(language) + 1);
+    if (app::GAMELANGUAGE::instance)
+      app::GAMELANGUAGE::instance->SetLanguageIndex(static_cast<int>(language) + 1);
   }
   std::vector<NullAudioBackend::Record> Of(const std::string& clip) const { return backend->RecordsOf(clip); }
   static std::string Name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }

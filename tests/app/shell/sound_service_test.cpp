@@ -38,7 +38,9 @@ TEST_F(SoundServiceTest, OlderSoundSettingCountsOnlyInLanternAndOnlyUntilSoundOn
   struct Case {
     AppType app;
     bool startsOn;
-  } cases[] = {{AppType::LANTERN, false}, {AppType::VELLORA, true}, {AppType::HARBOR, true},
+  } cases[] = {{AppType::LANTERN, false},
+               {AppType::VELLORA, true},
+               {AppType::HARBOR, true},
                {AppType::GROWNUPAPP, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(AppStartHook::AppTypeName(c.app));
@@ -128,7 +130,9 @@ TEST_F(SoundServiceTest, ButtonAndAlertVolumeFollowTheInterfaceLanguage) {
     ELanguage language;
     bool positive;
     float volume;
-  } cases[] = {{ELanguage::de, false, 1.0f}, {ELanguage::en, false, 0.75f}, {ELanguage::de, true, 1.0f},
+  } cases[] = {{ELanguage::de, false, 1.0f},
+               {ELanguage::en, false, 0.75f},
+               {ELanguage::de, true, 1.0f},
                {ELanguage::fr, true, 0.75f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.language));
@@ -274,8 +278,9 @@ TEST_F(SoundServiceTest, PromptTableInBothLanguages) {
   struct Case {
     Voice kind;
     const char* clip;
-  } cases[] = {{Voice::Connecting, "01_DE"},    {Voice::Countdown_1, "02_DE"},   {Voice::Countdown_10, "11_DE"},
-               {Voice::SideComplete_Down, "14_DE"}, {Voice::ChangeSide, "25_DE"}, {Voice::QuitGame, "33_DE"},
+  } cases[] = {{Voice::Connecting, "01_DE"},   {Voice::Countdown_1, "02_DE"},
+               {Voice::Countdown_10, "11_DE"}, {Voice::SideComplete_Down, "14_DE"},
+               {Voice::ChangeSide, "25_DE"},   {Voice::QuitGame, "33_DE"},
                {Voice::TooHard, "34_DE"}};
   for (const Case& c : cases) {
     ASSERT_TRUE(service->voiceList[c.kind]) << c.clip;
@@ -332,8 +337,8 @@ TEST_F(SoundServiceTest, ShippedTonesAreWavFilesOfTheirLength) {
   platform::engine::Resources::SetRoot(res.path());
   AudioClip::ResetRegistry();
   for (const std::string& path : {app::ShippedSounds::Button, app::ShippedSounds::Alert,
-                                 app::ShippedSounds::ToothFairy, app::ShippedSounds::FirstMinigameMusic,
-                                 std::string("Voice/EN/01_EN"), std::string("Voice/DE/34_DE")}) {
+                                  app::ShippedSounds::ToothFairy, app::ShippedSounds::FirstMinigameMusic,
+                                  std::string("Voice/EN/01_EN"), std::string("Voice/DE/34_DE")}) {
     auto clip = AudioClip::Load(path);
     ASSERT_TRUE(clip) << path;
     EXPECT_TRUE(clip->FromFile()) << path;
