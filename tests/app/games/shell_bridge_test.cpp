@@ -6,7 +6,10 @@
 #include "app/games/level_scene_script.h"
 #include "app/games/minor_components.h"
 #include "app/games/time_script.h"
+#include "app/shell/game_language.h"
 #include "app/shell/localization.h"
+#include "platform/engine/resources.h"
+#include "support/test_support.h"
 #include "games_fixture.h"
 
 namespace gamestest {
@@ -114,6 +117,43 @@ TEST_F(ShellBridgeTest, SceneChangeStoreClockAndMessageFlagThroughTheSeams) {
   ASSERT_NE(anim, nullptr);
   EXPECT_FALSE(*anim);
   EXPECT_EQ(s.fontController->FindANIM(*label), &label->GetComponent<app::FontControllerScript>()->ANIM);
+}
+
+}  // namespace
+}  // namespace gamestest
+
+namespace gamestest {
+namespace {
+
+class ShellServicesTest : public GamesTest {
+ protected:
+  void TearDown() override {
+    app::OVCommonLocalizationDataFile::ResetForTesting();
+    app::LocalizationDataFile::ResetForTesting();
+    platform::engine::Resources::SetRoot({});
+    GamesTest::TearDown();
+  }
+};
+
+TEST_F(ShellServicesTest, GamesReadTheShellsTablesAndResetItsLanguageHolder) {
+  testing_support::TempDir res;
+  testing_support::WriteFile(res.path() / "OVCommonLocalizationDataFile.csv",
+                             "key,en,de\n_GenericText_Of,of,von\n");
+  testing_support::WriteFile(res.path() / "LocalizationDataFile.csv", "key,en,de\n_LOADING,Loading...,Lädt...\n");
+  platform::engine::Resources::SetRoot(res.path());
+  app::InstallShellIntoGames();
+  PlayerPrefs::SetInt("LanguageSetting", 2);
+  GameObject::Create("Boot")->AddComponent<app::GAMELANGUAGE>();
+  auto* holder = GameObject::Create("Root")->AddComponent<app::LocalizationLanguage>();
+  app::GamesShellSeam& shell = app::GamesShell();
+  EXPECT_EQ(shell.GetCommonLocalization("_GenericText_Of"), "von");
+  EXPECT_EQ(shell.GetCommonLocalization("_GenericText_Of", 0), "of");
+  EXPECT_EQ(shell.GetLocalization("_LOADING"), "Lädt...");
+  EXPECT_EQ(shell.GetLocalization("_Unknown"), "_Unknown");
+  app::GAMELANGUAGE::instance->SetLanguage(1);
+  shell.ResetLanguage(holder);
+  EXPECT_EQ(holder->Language(), app::ELanguage::en);
+  shell.ResetLanguage(nullptr);
 }
 
 }  // namespace

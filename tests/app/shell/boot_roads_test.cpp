@@ -1,6 +1,7 @@
 // The boot object's roads on the manual clock: cold starts, splashes, resets, scene steps.
 
 #include "app/shell/boot_scenes.h"
+#include "app/shell/game_language.h"
 #include "app/shell/region_loader.h"
 #include "app/shell/shell_stand_ins.h"
 #include "platform/ui/animator.h"
@@ -304,6 +305,97 @@ TEST_F(BootRoadTest, SplashCanvasSizeAndLandscapeRing) {
     auto* rt = platform::ui::RectTransform::Of(ring);
     EXPECT_EQ(rt->anchorMin.x, anchor.x);
     EXPECT_EQ(rt->anchorMax.y, anchor.y);
+  }
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+class BootTextsTest : public BootRoadTest {
+ protected:
+  void SetUp() override {
+    BootRoadTest::SetUp();
+    platform::engine::Resources::SetRoot(std::filesystem::path(ONDAVI_SOURCE_DIR) / "resources");
+  }
+};
+
+TEST_F(BootTextsTest, FirstStartTakesThePhoneLanguageAndSceneOneLoadsBothTables) {
+  Application::SetSystemLanguage(platform::engine::SystemLanguage::German);
+  Boot(AppType::ONDAVIAPP);
+  // The boot object carries the language choice from the start.
+  ASSERT_NE(app::GAMELANGUAGE::instance, nullptr);
+  EXPECT_EQ(PlayerPrefs::GetInt("LanguageSetting"), 2);
+  EXPECT_FALSE(app::OVCommonLocalizationDataFile::IsLoaded());
+  ASSERT_TRUE(RunUntil([&] { return SceneLoaded(1); }));
+  EXPECT_TRUE(app::OVCommonLocalizationDataFile::IsIndexed());
+  EXPECT_TRUE(app::LocalizationDataFile::IsLoaded());
+  // The holder sits on the kept edition root and follows the stored choice.
+  app::LocalizationLanguage* holder = app::OVCommonLocalizationDataFile::mainLanguage();
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(holder->gameObject()->Name(), "AppManager");
+  // German cells are empty in the shipped tables: the English texts show.
+  EXPECT_EQ(app::OVCommonLocalizationDataFile::GetLocalization("_GenericText_Confirm"), "Confirm");
+  EXPECT_EQ(holder->Language(), app::ELanguage::de);
+  EXPECT_EQ(app::LocalizationDataFile::GetLocalization("_LOADING"), "Loading...");
+  engine->LoadScene(2);
+  EXPECT_EQ(app::OVCommonLocalizationDataFile::GetLocalization("_GenericText_Cancel"), "Cancel");
+
+  // A later start keeps the choice; a reset reloads the shared table and finds the new root's
+  // holder; a second boot object's language component stays off.
+  Application::SetSystemLanguage(platform::engine::SystemLanguage::French);
+  app::GAMELANGUAGE* first = app::GAMELANGUAGE::instance;
+  AppStartHook::Reset();
+  EXPECT_FALSE(app::OVCommonLocalizationDataFile::IsLoaded());
+  ASSERT_TRUE(RunUntil([&] { return std::count(loads.begin(), loads.end(), 1) == 2; }));
+  EXPECT_EQ(app::GAMELANGUAGE::instance, first);
+  EXPECT_EQ(first->LanguageIndex(), 2);
+  EXPECT_TRUE(app::OVCommonLocalizationDataFile::IsIndexed());
+  EXPECT_EQ(app::OVCommonLocalizationDataFile::GetLocalization("_GenericText_Of"), "of");
+  ASSERT_NE(app::OVCommonLocalizationDataFile::mainLanguage(), nullptr);
+  EXPECT_EQ(Count("AppManager"), 1);
+}
+
+TEST_F(BootTextsTest, EveryEditionShipsBothTablesWithTheShellsKeys) {
+  const char* shared[] = {"_GenericText_Confirm", "_GenericText_Cancel", "_GenericText_Of", "_GenericText_On",
+                          "_GenericText_Off", "_ScorePage_RewardsUnlocked", "_ServerResponse_Error_Generic", "_ICR",
+                          "_Calendar_Month_Jan", "_Calendar_Month_Sept", "_Calendar_Day_Mon", "_Calendar_Day_Sun",
+                          "_ParentsMenu_Year", "_BundlePage_AgeGate_Header", "_ParentsMenu_AgeGate_Desctription",
+                          "_ParentsMenu_AgeGate_Subtext", "_PromoPopup_OrbitPro_Header",
+                          "_PromoPopup_OrbitPro_CTAButton_Kids", "_Text_MenuMessage_ToothbrushReminder_Overdue",
+                          "_Text_MenuMessage_ToothbrushReminder_ContinueButton",
+                          "_SettingsPage_Reminder_DateResetConfirmation_Header"};
+  const char* edition[] = {"_LOADING", "_GETREADY", "_ONEMIN", "_LevelUp_Level",
+                           "_TUTORIAL", "_TUTORIALBNEW21", "_TUTORIALBNEW22", "_DateSelect_Header"};
+  for (int i = 0; i < AppStartHook::AppTypeCount; ++i) {
+    auto app = static_cast<AppType>(i);
+    SCOPED_TRACE(AppStartHook::AppTypeName(app));
+    AppStartHook::ResetForTesting();
+    app::OVCommonLocalizationDataFile::ResetForTesting();
+    app::LocalizationDataFile::ResetForTesting();
+    UseEdition(app);
+    ASSERT_TRUE(platform::engine::Resources::Exists("editions/" + AppStartHook::AppTypeName(app) +
+                                                    "/LocalizationDataFile.csv"));
+    auto common = app::OVCommonLocalizationDataFile::Data();
+    auto own = app::LocalizationDataFile::Data();
+    ASSERT_TRUE(common && own);
+    app::LocalizationIndex a, b;
+    std::vector<std::string> repeated;
+    a.Build(common, common->localizations, &repeated);
+    b.Build(own, own->localizations, &repeated);
+    EXPECT_TRUE(repeated.empty());
+    for (const char* key : shared) {
+      const app::LocalizationRow* row = a.Find(key);
+      ASSERT_NE(row, nullptr) << key;
+      EXPECT_FALSE(row->en.empty()) << key;
+    }
+    for (const char* key : edition) {
+      const app::LocalizationRow* row = b.Find(key);
+      ASSERT_NE(row, nullptr) << key;
+      EXPECT_FALSE(row->en.empty()) << key;
+    }
   }
 }
 
