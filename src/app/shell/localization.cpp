@@ -181,15 +181,16 @@ const std::string& LocalizationIndex::indexChar() {
 }
 
 int LocalizationIndex::Bucket(std::string_view key) {
-  // The second character counts in UTF-16 units, as key lengths do everywhere in the app.
-  std::u16string units = platform::text::ToUtf16(key);
-  if (units.size() < 2) return 0;
-  char16_t second = units[1];
-  if (second >= 0xD800 && second <= 0xDFFF) return 0;
-  char32_t upper = platform::text::ToUpper(static_cast<char32_t>(second));
-  const std::string& letters = indexChar();
-  for (std::size_t i = 0; i < letters.size(); ++i)
-    if (upper == static_cast<char32_t>(letters[i])) return static_cast<int>(i);
+  // The second character counts in UTF-16 units, as key lengths do everywhere in the app: a
+  // character outside the basic plane takes two units, so it never yields a letter here.
+  if (key.size() < 2) return 0;
+  std::size_t pos = 0;
+  if (platform::text::NextCodePoint(key, pos) > 0xFFFF || pos >= key.size()) return 0;
+  const char32_t second = platform::text::NextCodePoint(key, pos);
+  if (second > 0xFFFF) return 0;
+  const char32_t upper = second < 0x80 ? (second >= 'a' && second <= 'z' ? second - 32 : second)
+                                       : platform::text::ToUpper(second);
+  if (upper >= 'A' && upper <= 'Z') return static_cast<int>(upper - 'A');
   return 0;
 }
 
