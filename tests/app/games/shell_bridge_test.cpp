@@ -125,7 +125,7 @@ TEST_F(ShellBridgeTest, SceneChangeStoreClockAndMessageFlagThroughTheSeams) {
 namespace gamestest {
 namespace {
 
-class ShellServicesTest : public GamesTest {
+class ShellTextsTest : public GamesTest {
  protected:
   void TearDown() override {
     app::OVCommonLocalizationDataFile::ResetForTesting();
@@ -135,7 +135,7 @@ class ShellServicesTest : public GamesTest {
   }
 };
 
-TEST_F(ShellServicesTest, GamesReadTheShellsTablesAndResetItsLanguageHolder) {
+TEST_F(ShellTextsTest, GamesReadTheShellsTablesAndResetItsLanguageHolder) {
   testing_support::TempDir res;
   testing_support::WriteFile(res.path() / "OVCommonLocalizationDataFile.csv",
                              "key,en,de\n_GenericText_Of,of,von\n");
