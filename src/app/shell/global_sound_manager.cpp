@@ -386,6 +386,7 @@ void GlobalSoundManager::ResetForTesting() {
   m_sourcePlayList.clear();
   listenerCheck = false;
   lastScene.clear();
+  AudioListener::ResetToDefaults();  // the master volume the service sets
 }
 
 }  // namespace app

@@ -171,7 +171,7 @@ class GlobalSoundManager : public platform::engine::Behaviour {
   static const std::vector<AudioInfo>& PlayList() { return m_sourcePlayList; }
   static const std::vector<platform::engine::ObjectRef<AudioSource>>& FreeList() { return m_sourceFreeList; }
 
-  // Test support: every static back to its start value.
+  // Test support: every static back to its start value, the master volume back to 1.
   static void ResetForTesting();
 
   ~GlobalSoundManager() override;
