@@ -5,6 +5,7 @@
 #include "app/games/chronos.h"
 #include "app/games/game_data.h"
 #include "app/games/game_system.h"
+#include "app/games/level_scene.h"
 #include "app/games/minor_components.h"
 #include "app/games/time_script.h"
 #include "app/shell/localization.h"
@@ -111,7 +112,10 @@ GameSeams GamesShellSeams() {
   return seams;
 }
 
-void InstallGamesIntoShell() { InstallGameSeams(GamesShellSeams()); }
+void InstallGamesIntoShell() {
+  AddLevelSceneToGameScenes();
+  InstallGameSeams(GamesShellSeams());
+}
 
 std::string ShellServicesForGames::GetCommonLocalization(const std::string& key, int forceLanguage) {
   return OVCommonLocalizationDataFile::GetLocalization(key, forceLanguage);

@@ -218,6 +218,7 @@ void Registry::DoLoad(int index, LoadSceneMode mode) {
     for (auto& ref : roots)
       if (GameObject* g = ref.Get()) DestroyObjectNow(g);
     active = Scene{it->second.name, index};
+    level_load_time = game_time;
   }
   Scene loaded{it->second.name, index};
   auto build = it->second.build;
@@ -459,6 +460,7 @@ bool Engine::IsMainThread() const { return std::this_thread::get_id() == r_->mai
 float Engine::DeltaTime() const { return r_->delta; }
 float Engine::UnscaledDeltaTime() const { return r_->unscaled_delta; }
 double Engine::GameTime() const { return r_->game_time; }
+double Engine::TimeSinceLevelLoad() const { return r_->game_time - r_->level_load_time; }
 double Engine::UnscaledTime() const { return r_->unscaled_time; }
 float Engine::TimeScale() const { return r_->time_scale; }
 void Engine::SetTimeScale(float scale) { r_->time_scale = scale > 0 ? scale : 0.0f; }
@@ -704,6 +706,10 @@ float Time::DeltaTime() {
 float Time::UnscaledDeltaTime() {
   Engine* e = Engine::Current();
   return e ? e->UnscaledDeltaTime() : 0.0f;
+}
+double Time::TimeSinceLevelLoad() {
+  Engine* e = Engine::Current();
+  return e ? e->TimeSinceLevelLoad() : 0.0;
 }
 double Time::GameTime() {
   Engine* e = Engine::Current();

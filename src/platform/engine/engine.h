@@ -100,6 +100,9 @@ class Engine {
   float DeltaTime() const;
   float UnscaledDeltaTime() const;
   double GameTime() const;
+  // Scaled seconds since the active scene was loaded (a single-mode load; from the engine's
+  // start before the first one).
+  double TimeSinceLevelLoad() const;
   double UnscaledTime() const;
   float TimeScale() const;
   void SetTimeScale(float scale);  // negative values are taken as 0
@@ -201,6 +204,7 @@ class Time {
   static float DeltaTime();
   static float UnscaledDeltaTime();
   static double GameTime();
+  static double TimeSinceLevelLoad();
   static double UnscaledTime();
   static float TimeScale();
   static void SetTimeScale(float scale);

@@ -55,6 +55,7 @@ struct Registry {
 
   // Time.
   double game_time = 0;
+  double level_load_time = 0;  // game_time when the active scene was loaded
   double unscaled_time = 0;
   float delta = 0;
   float unscaled_delta = 0;

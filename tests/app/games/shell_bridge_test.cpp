@@ -102,13 +102,13 @@ TEST_F(ShellBridgeTest, SceneChangeStoreClockAndMessageFlagThroughTheSeams) {
   Frames(10);
   EXPECT_EQ(SceneManager::GetActiveScene().name, "Level Scene");
 
-  EXPECT_FALSE(s.gameSystem->HasTimeScript());
-  EXPECT_EQ(s.gameSystem->FrameTime(), 0.0f);
-  auto* level = GameObject::Create("Level")->AddComponent<app::LevelSceneScript>();
-  GameObject::Create("Clock")->AddComponent<app::TimeScript>();
-  level->GAMESTART = true;
-  Frames(2, 0.2);
+  // The level's clock: no game time during the count-in, the frame's time once play runs.
   EXPECT_TRUE(s.gameSystem->HasTimeScript());
+  EXPECT_EQ(s.gameSystem->FrameTime(), 0.0f);
+  ASSERT_NE(app::LevelSceneScript::instance, nullptr);
+  EXPECT_FALSE(app::LevelSceneScript::instance->GAMESTART);
+  Frames(15, 0.2);
+  EXPECT_TRUE(app::LevelSceneScript::instance->GAMESTART);
   EXPECT_FLOAT_EQ(s.gameSystem->FrameTime(), 0.2f);
 
   GameObject* label = GameObject::Create("Message");
