@@ -41,6 +41,23 @@ TEST_F(Scenes, SingleLoadDestroysAllButKeptObjects) {
   EXPECT_THAT(loaded, ElementsAre("Boot", "Menu Scene"));
 }
 
+TEST_F(Scenes, TimeSinceLevelLoadStartsAtEachSingleLoad) {
+  engine->Tick(0.5);
+  EXPECT_DOUBLE_EQ(Time::TimeSinceLevelLoad(), 0.5);  // from the start before any load
+  ASSERT_TRUE(engine->LoadScene(0));
+  EXPECT_DOUBLE_EQ(Time::TimeSinceLevelLoad(), 0.0);
+  engine->Tick(0.25);
+  EXPECT_DOUBLE_EQ(Time::TimeSinceLevelLoad(), 0.25);
+  ASSERT_TRUE(engine->LoadScene(1, LoadSceneMode::Additive));  // an added scene changes nothing
+  EXPECT_DOUBLE_EQ(Time::TimeSinceLevelLoad(), 0.25);
+  auto op = engine->LoadSceneAsync(1);
+  engine->Tick(0.25);  // completes in this frame, which then counts as its first
+  ASSERT_TRUE(op->IsDone());
+  EXPECT_DOUBLE_EQ(Time::TimeSinceLevelLoad(), 0.0);
+  engine->Tick(0.125);
+  EXPECT_DOUBLE_EQ(Time::TimeSinceLevelLoad(), 0.125);
+}
+
 TEST_F(Scenes, UnknownSceneIsRefused) {
   EXPECT_FALSE(engine->LoadScene(7));
   EXPECT_FALSE(engine->LoadScene("Nowhere"));
