@@ -2,12 +2,14 @@
 // clicks, and the prompts of a game scene, on the recording audio backend.
 
 #include "app/games/shell_bridge.h"
+#include "app/shell/boot_scenes.h"
 #include "app/shell/game_sound.h"
 #include "app/shell/global_sound_manager.h"
 #include "app/shell/voice_over.h"
 #include "games_fixture.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/audio_source.h"
+#include "platform/engine/application.h"
 
 namespace gamestest {
 namespace {
@@ -78,6 +80,53 @@ TEST_F(ShellServicesTest, PromptsSpeakThroughTheGameScenesVoiceOver) {
   engine->LoadScene(4);
   Frame();
   EXPECT_EQ(app::VoiceOver::Instance, nullptr);
+}
+
+// The whole start of a game edition with both rooms installed: the game system's object
+// carries the music and the clicks, and the boot object's listener is the one that hears.
+class GameEditionSoundTest : public GamesTest {
+ protected:
+  void SetUp() override {
+    GamesTest::SetUp();
+    backend = std::make_shared<NullAudioBackend>();
+    platform::audio::AudioBackend::SetCurrent(backend);
+    app::GlobalSoundManager::ResetForTesting();
+    Application::SetProductName(app::AppStartHook::ProductNameFor(app::AppStartHook::AppType::VELLORA));
+    app::AppStartHook::ResetForTesting();
+    app::InstallGamesIntoShell();
+    app::InstallShellIntoGames();
+  }
+  void TearDown() override {
+    GamesTest::TearDown();
+    app::InstallGameSeams({});
+    app::AppStartHook::ResetForTesting();
+    Application::ResetToDefaults();
+    app::GlobalSoundManager::ResetForTesting();
+    platform::audio::AudioBackend::SetCurrent(nullptr);
+  }
+  std::shared_ptr<NullAudioBackend> backend;
+};
+
+TEST_F(GameEditionSoundTest, GameSystemClicksAreHeardThroughTheBootObjectsListener) {
+  PlayerPrefs::SetInt("SoundOn", 1);
+  app::RegisterAppScenes(*engine);
+  engine->LoadScene(0);
+  for (int i = 0; i < 60 && engine->ActiveScene().name != "Login Scene"; ++i) Frame(0.1);
+  ASSERT_EQ(engine->ActiveScene().name, "Login Scene");
+  Frame();
+  ASSERT_TRUE(app::GlobalSoundManager::Exists());
+  ASSERT_NE(app::GAMESOUND::instance, nullptr);
+  EXPECT_EQ(app::GAMESOUND::instance->gameObject()->Name(), "GAMESYSTEM");
+  ASSERT_NE(app::ButtonSoundPlayerScript::OfGameSound(), nullptr);
+  int listeners = 0;
+  for (auto* l : engine->FindObjectsOfType<platform::audio::AudioListener>()) listeners += l->Enabled();
+  EXPECT_EQ(listeners, 1);
+  app::GamesShell().PlayButtonSound(0);
+  ASSERT_EQ(backend->RecordsOf("ClickForward").size(), 1u);
+  EXPECT_GT(backend->RecordsOf("ClickForward")[0].start.volume, 0.0f);
+  app::GlobalSoundManager::PlayButtonSound(false);
+  ASSERT_EQ(backend->RecordsOf("Alert").size(), 1u);
+  EXPECT_FLOAT_EQ(backend->RecordsOf("Alert")[0].start.volume, 0.75f);
 }
 
 }  // namespace
