@@ -25,10 +25,10 @@ void Click(int soundIndex) {
 
 int VariantOf(int languageIndex) { return languageIndex >= 2 && languageIndex <= 5 ? languageIndex - 1 : 0; }
 
-const char* const kMonthKeys[12] = {"_Calendar_Month_Jan", "_Calendar_Month_Feb",  "_Calendar_Month_Mar",
-                                    "_Calendar_Month_Apr", "_Calendar_Month_May",  "_Calendar_Month_June",
+const char* const kMonthKeys[12] = {"_Calendar_Month_Jan",  "_Calendar_Month_Feb", "_Calendar_Month_Mar",
+                                    "_Calendar_Month_Apr",  "_Calendar_Month_May", "_Calendar_Month_June",
                                     "_Calendar_Month_July", "_Calendar_Month_Aug", "_Calendar_Month_Sept",
-                                    "_Calendar_Month_Oct", "_Calendar_Month_Nov",  "_Calendar_Month_Dec"};
+                                    "_Calendar_Month_Oct",  "_Calendar_Month_Nov", "_Calendar_Month_Dec"};
 
 }  // namespace
 
@@ -102,8 +102,9 @@ std::string GAMELANGUAGE::Text_Leaderboard_ShortMonth(int month) const {
 }
 
 std::string GAMELANGUAGE::Text_GameOver_LevelProgress(int unlockedNum, int totalNum) const {
-  return std::to_string(unlockedNum) + " " + OVCommonLocalizationDataFile::GetLocalization("_GenericText_Of", -1) +
-         " " + std::to_string(totalNum) + " " +
+  return std::to_string(unlockedNum) + " " +
+         OVCommonLocalizationDataFile::GetLocalization("_GenericText_Of", -1) + " " +
+         std::to_string(totalNum) + " " +
          OVCommonLocalizationDataFile::GetLocalization("_ScorePage_RewardsUnlocked", -1);
 }
 
@@ -126,11 +127,12 @@ std::string GAMELANGUAGE::_PEVEA() const {
                "Por favor, introduce una dirección de correo electrónico válida."});
 }
 std::string GAMELANGUAGE::_PCUATTC() const {
-  return Pick({"Please confirm you accept the Ondavi Terms & Conditions and Privacy Policy.",
-               "Bitte akzeptieren Sie die Ondavi AGB und Datenschutzerklärung.",
-               "Veuillez acceptez les conditions générales et la declaración de protection des données de Ondavi.",
-               "Por favor, confirme que acepta las condiciones generales de contrato y la declaración de "
-               "privacidad."});
+  return Pick(
+      {"Please confirm you accept the Ondavi Terms & Conditions and Privacy Policy.",
+       "Bitte akzeptieren Sie die Ondavi AGB und Datenschutzerklärung.",
+       "Veuillez acceptez les conditions générales et la declaración de protection des données de Ondavi.",
+       "Por favor, confirme que acepta las condiciones generales de contrato y la declaración de "
+       "privacidad."});
 }
 std::string GAMELANGUAGE::_YPRM() const {
   return Pick({"Your password requires min. 6 and max. 20 characters.",
@@ -182,8 +184,9 @@ std::string GAMELANGUAGE::_CON() const {
 }
 std::string GAMELANGUAGE::_PARENTAPPNEWS1() const { return Pick(EnglishOnly("Great news!")); }
 std::string GAMELANGUAGE::_PARENTAPPNEWS2() const {
-  return Pick(EnglishOnly(
-      "You can now track your children\xE2\x80\x99s daily, weekly and monthly brushing stats and improvements."));
+  return Pick(
+      EnglishOnly("You can now track your children\xE2\x80\x99s daily, weekly and monthly brushing stats and "
+                  "improvements."));
 }
 std::string GAMELANGUAGE::_BACKTOMENU() const { return Pick(EnglishOnly("Back to Menu")); }
 std::string GAMELANGUAGE::_CYEATAPF() const {
@@ -202,10 +205,10 @@ std::string GAMELANGUAGE::_ShareFriendOffer() const {
   return Pick({en, de, en, en, en});
 }
 std::string GAMELANGUAGE::_FriendOfferPopup() const {
-  const std::string en = "Invite a friend to your leaderboard and pass on the discount code " + friendOfferCode +
-                         " for the Ondavi shop.";
-  const std::string de = "Lade einen Freund in deine Bestenliste ein und gib den Rabattcode " + friendOfferCode +
-                         " für den Ondavi-Shop weiter.";
+  const std::string en = "Invite a friend to your leaderboard and pass on the discount code " +
+                         friendOfferCode + " for the Ondavi shop.";
+  const std::string de = "Lade einen Freund in deine Bestenliste ein und gib den Rabattcode " +
+                         friendOfferCode + " für den Ondavi-Shop weiter.";
   return Pick({en, de, en, en, en});
 }
 std::string GAMELANGUAGE::_FriendOfferPage() const {
@@ -216,10 +219,10 @@ std::string GAMELANGUAGE::_FriendOfferPage() const {
   return Pick({en, de, en, en, en});
 }
 std::string GAMELANGUAGE::_ShareOffer() const {
-  const std::string en = "Get a discount in the Ondavi shop with the code " + friendOfferCode + ": " +
-                         friendOfferShopLink;
-  const std::string de = "Hol dir einen Rabatt im Ondavi-Shop mit dem Code " + friendOfferCode + ": " +
-                         friendOfferShopLink;
+  const std::string en =
+      "Get a discount in the Ondavi shop with the code " + friendOfferCode + ": " + friendOfferShopLink;
+  const std::string de =
+      "Hol dir einen Rabatt im Ondavi-Shop mit dem Code " + friendOfferCode + ": " + friendOfferShopLink;
   return Pick({en, de, en, en, en});
 }
 
@@ -319,7 +322,8 @@ void TextControllerScript::Update() {
 void TextControllerScript::UpdateText() {
   TextIndex = CurrentLanguageIndex();
   if (platform::ui::TextLabel* label = ObjText.Get())
-    label->SetText(platform::text::Replace(Texts[static_cast<std::size_t>(VariantOf(TextIndex))], "\\n", "\n"));
+    label->SetText(
+        platform::text::Replace(Texts[static_cast<std::size_t>(VariantOf(TextIndex))], "\\n", "\n"));
 }
 
 void TextImageController::Start() {

@@ -30,8 +30,10 @@ void Show(platform::engine::Component* c, bool on) {
 void GenericPopupController::Initialise() {
   Show(confirmButton.Get(), false);
   Show(cancelButton.Get(), false);
-  if (platform::ui::Button* b = confirmButton.Get()) confirmButtonLabel = b->GetComponentInChildren<TextLabel>(true);
-  if (platform::ui::Button* b = cancelButton.Get()) cancelButtonLabel = b->GetComponentInChildren<TextLabel>(true);
+  if (platform::ui::Button* b = confirmButton.Get())
+    confirmButtonLabel = b->GetComponentInChildren<TextLabel>(true);
+  if (platform::ui::Button* b = cancelButton.Get())
+    cancelButtonLabel = b->GetComponentInChildren<TextLabel>(true);
   if (TextLabel* body = Body()) {
     textAreaRect = RectTransform::Of(body);
     GameObject* parent = body->gameObject()->Parent();
@@ -68,7 +70,8 @@ void GenericPopupController::SizeBodyToPanel(Vector2 less) {
   SetTextAreaSize(panel->Size() - less);
 }
 
-void GenericPopupController::SetTextAreaToParent(float xPadding, float yPadding, float xOffset, float yOffset) {
+void GenericPopupController::SetTextAreaToParent(float xPadding, float yPadding, float xOffset,
+                                                 float yOffset) {
   // The plain header when there is one, else the rich header.
   if (headerText)
     Show(headerText.Get(), false);
@@ -128,7 +131,8 @@ void GenericPopupController::SetPopup(const std::string& textIn, bool resetTextA
   StartPopup(resetTextArea);
 }
 
-void GenericPopupController::SetPopup(const std::string& header, const std::string& textIn, bool resetTextArea) {
+void GenericPopupController::SetPopup(const std::string& header, const std::string& textIn,
+                                      bool resetTextArea) {
   SetHeader(header);
   if (TextLabel* body = Body()) body->SetText(textIn);
   allowSelfExit = true;
@@ -150,14 +154,15 @@ void GenericPopupController::SetSingleButtonPopupAction(GameObject* receiverObje
   Show(confirmButton.Get(), true);
 }
 
-void GenericPopupController::SetConfirmButtonAction(GameObject* receiverObject, const std::string& receiverFunction) {
+void GenericPopupController::SetConfirmButtonAction(GameObject* receiverObject,
+                                                    const std::string& receiverFunction) {
   SetSingleButtonPopupAction(receiverObject, receiverFunction);
   customExit = false;
   allowSelfExit = true;
 }
 
-void GenericPopupController::SetPopupDualAction(GameObject* receiverObject, const std::string& receiverFunction,
-                                                bool setTextAreaSize) {
+void GenericPopupController::SetPopupDualAction(GameObject* receiverObject,
+                                                const std::string& receiverFunction, bool setTextAreaSize) {
   popupReturn = receiverObject;
   returnFunction = receiverFunction;
   exitFunction = receiverFunction;
@@ -203,7 +208,8 @@ void GenericPopupController::Cancel() { Answer(Value(0)); }
 
 void GenericPopupController::Exit() {
   if (popupType == Type::DOUBLEACTION) return;
-  if (customExit && popupReturn && !exitFunction.empty()) platform::engine::SendMessage(popupReturn, exitFunction);
+  if (customExit && popupReturn && !exitFunction.empty())
+    platform::engine::SendMessage(popupReturn, exitFunction);
   ClosePopup();
 }
 
@@ -249,8 +255,10 @@ GenericPopupController* BuildGenericPopup(GameObject* parent) {
     rt->anchoredPosition = {x, 100};
     return b;
   };
-  platform::ui::Button* confirm = button("ConfirmButton", "_GenericText_Confirm", 170, Color(0, 0.737f, 0.894f, 1));
-  platform::ui::Button* cancel = button("CancelButton", "_GenericText_Cancel", -170, Color(0.678f, 0.686f, 0.698f, 1));
+  platform::ui::Button* confirm =
+      button("ConfirmButton", "_GenericText_Confirm", 170, Color(0, 0.737f, 0.894f, 1));
+  platform::ui::Button* cancel =
+      button("CancelButton", "_GenericText_Cancel", -170, Color(0.678f, 0.686f, 0.698f, 1));
 
   platform::ui::Button* exit = platform::ui::CreateButton("ExitButton", panel->gameObject(), "X", {80, 80});
   if (auto* image = exit->GetComponent<platform::ui::Image>()) image->color = Color(0.9f, 0.9f, 0.9f, 1);
@@ -285,8 +293,8 @@ GenericPopupController* BuildGenericPopup(GameObject* parent) {
 
 void RegisterGenericPopupTemplate() {
   if (platform::ui::Templates::Exists(GenericPopupTemplatePath)) return;
-  platform::ui::Templates::Register(GenericPopupTemplatePath,
-                                    [](GameObject* parent) { return BuildGenericPopup(parent)->gameObject(); });
+  platform::ui::Templates::Register(
+      GenericPopupTemplatePath, [](GameObject* parent) { return BuildGenericPopup(parent)->gameObject(); });
 }
 
 }  // namespace app

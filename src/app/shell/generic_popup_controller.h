@@ -78,16 +78,19 @@ class GenericPopupController : public platform::engine::Behaviour {
   // Confirm and exit answer: SINGLEACTION with the exit message armed.
   void SetPopupAction(platform::engine::GameObject* receiverObject, const std::string& receiverFunction);
   // The same with the confirm button shown.
-  void SetSingleButtonPopupAction(platform::engine::GameObject* receiverObject, const std::string& receiverFunction);
+  void SetSingleButtonPopupAction(platform::engine::GameObject* receiverObject,
+                                  const std::string& receiverFunction);
   // The same, but the exit control only closes.
-  void SetConfirmButtonAction(platform::engine::GameObject* receiverObject, const std::string& receiverFunction);
+  void SetConfirmButtonAction(platform::engine::GameObject* receiverObject,
+                              const std::string& receiverFunction);
   // Confirm and cancel answer (DOUBLEACTION); the exit control does nothing. With
   // setTextAreaSize the body is sized to (panel width - 200, panel height - (confirm height
   // * 0.5 + 120)).
   void SetPopupDualAction(platform::engine::GameObject* receiverObject, const std::string& receiverFunction,
                           bool setTextAreaSize);
   // SetPopupDualAction with the body sized, and confirm answering `returnVal`.
-  void SetPopupDualActionCustom(platform::engine::Value returnVal, platform::engine::GameObject* receiverObject,
+  void SetPopupDualActionCustom(platform::engine::Value returnVal,
+                                platform::engine::GameObject* receiverObject,
                                 const std::string& receiverFunction);
   void AllowExit(bool canExit) { allowSelfExit = canExit; }
   void ForceCustomExit(const std::string& target);

@@ -126,11 +126,13 @@ const std::string* LocalizationRow::Text(int language) const {
 }
 
 std::string* LocalizationRow::Text(int language) {
-  std::string* texts[kLanguageCount] = {&en, &de, &fr, &es, &ru, &nl, &pl, &ja, &ko, &it, &uk, &hr, &hu, &debug};
+  std::string* texts[kLanguageCount] = {&en, &de, &fr, &es, &ru, &nl, &pl,
+                                        &ja, &ko, &it, &uk, &hr, &hu, &debug};
   return language >= 0 && language < kLanguageCount ? texts[language] : nullptr;
 }
 
-std::optional<std::vector<LocalizationRow>> ParseLocalizationTable(std::string_view text, std::string* error) {
+std::optional<std::vector<LocalizationRow>> ParseLocalizationTable(std::string_view text,
+                                                                   std::string* error) {
   const std::string clean = platform::text::SanitizeUtf8(text);
   CsvReader reader(clean);
   std::vector<std::string> fields;
@@ -194,7 +196,8 @@ int LocalizationIndex::Bucket(std::string_view key) {
   return 0;
 }
 
-void LocalizationIndex::BuildRows(std::shared_ptr<const void> owner, const std::vector<const LocalizationRow*>& rows,
+void LocalizationIndex::BuildRows(std::shared_ptr<const void> owner,
+                                  const std::vector<const LocalizationRow*>& rows,
                                   std::vector<std::string>* repeated) {
   buckets_.assign(indexChar().size(), {});
   owner_ = std::move(owner);

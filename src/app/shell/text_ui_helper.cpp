@@ -81,7 +81,9 @@ void TextUIHelper::SetFontWeight(platform::ui::TextLabel& textObj, FontWeight ta
   }
 }
 
-std::string TextUIHelper::Underline(const std::string& textIn) { return UnderlineTag[0] + textIn + UnderlineTag[1]; }
+std::string TextUIHelper::Underline(const std::string& textIn) {
+  return UnderlineTag[0] + textIn + UnderlineTag[1];
+}
 
 std::string TextUIHelper::FormatOndaviName(const std::string& textIn) { return FormatName(textIn, 11); }
 std::string TextUIHelper::FormatProfileName(const std::string& textIn) { return FormatName(textIn, 11); }

@@ -21,7 +21,16 @@ namespace app {
 
 class TextUIHelper : public platform::engine::Behaviour {
  public:
-  enum class TextSize { XXSMALL = 0, XSMALL = 1, SMALL = 2, MEDIUM = 3, LARGE = 4, XLARGE = 5, XXLARGE = 6, XXXLARGE = 7 };
+  enum class TextSize {
+    XXSMALL = 0,
+    XSMALL = 1,
+    SMALL = 2,
+    MEDIUM = 3,
+    LARGE = 4,
+    XLARGE = 5,
+    XXLARGE = 6,
+    XXXLARGE = 7
+  };
   enum class FontWeight { NORMAL = 0, BOOK = 1, MEDIUM = 2, BOLD = 3 };
   enum class TextSymbol { BULLETPOINT = 0 };
 

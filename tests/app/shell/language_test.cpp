@@ -38,7 +38,8 @@ TEST_F(LanguageTest, PhoneLanguagesAndTheirIndex) {
                {SystemLanguage::French, 3},     {SystemLanguage::German, 2},   {SystemLanguage::English, 1},
                {SystemLanguage::Spanish, 1},    {SystemLanguage::Korean, 1},   {SystemLanguage::Croatian, 1},
                {SystemLanguage::Hungarian, 1},  {SystemLanguage::Turkish, 1},  {SystemLanguage::Unknown, 1}};
-  for (auto& c : cases) EXPECT_EQ(GAMELANGUAGE::SystemLanguageIndex(c.phone), c.index) << static_cast<int>(c.phone);
+  for (auto& c : cases)
+    EXPECT_EQ(GAMELANGUAGE::SystemLanguageIndex(c.phone), c.index) << static_cast<int>(c.phone);
 }
 
 TEST_F(LanguageTest, FirstStartStoresThePhoneLanguageAndLaterStartsKeepTheChoice) {
@@ -47,9 +48,12 @@ TEST_F(LanguageTest, FirstStartStoresThePhoneLanguageAndLaterStartsKeepTheChoice
     std::optional<int> stored;
     int index;
   } cases[] = {
-      {SystemLanguage::Spanish, std::nullopt, 1}, {SystemLanguage::Ukrainian, std::nullopt, 11},
-      {SystemLanguage::German, 4, 4},             {SystemLanguage::German, 14, 14},
-      {SystemLanguage::French, 0, 3},             {SystemLanguage::French, 15, 3},
+      {SystemLanguage::Spanish, std::nullopt, 1},
+      {SystemLanguage::Ukrainian, std::nullopt, 11},
+      {SystemLanguage::German, 4, 4},
+      {SystemLanguage::German, 14, 14},
+      {SystemLanguage::French, 0, 3},
+      {SystemLanguage::French, 15, 3},
       {SystemLanguage::Dutch, -2, 6},
   };
   for (auto& c : cases) {
@@ -153,7 +157,9 @@ class LanguagePopupTest : public LanguageTest {
     system->AddComponent<app::GAMESOUND>();
     system->SetActive(true);
   }
-  std::pair<std::size_t, std::size_t> Clicks() const { return {Of("ClickForward").size(), Of("ClickBack").size()}; }
+  std::pair<std::size_t, std::size_t> Clicks() const {
+    return {Of("ClickForward").size(), Of("ClickBack").size()};
+  }
   std::vector<std::string> White() {
     std::vector<std::string> out;
     for (auto* image : images)

@@ -141,7 +141,8 @@ TEST_F(PopupTest, CustomConfirmSendsItsValueAndCancelZero) {
   popup->Confirm();  // the custom answer stays armed
   Open();
   popup->Cancel();
-  EXPECT_EQ(receiver->got, (std::vector<std::string>{"Answer(2026-12-27)", "Answer(2026-12-27)", "Answer(0)"}));
+  EXPECT_EQ(receiver->got,
+            (std::vector<std::string>{"Answer(2026-12-27)", "Answer(2026-12-27)", "Answer(0)"}));
 }
 
 TEST_F(PopupTest, TextAreaToParentCentresThePaddedBody) {

@@ -15,7 +15,8 @@ class TextHelperTest : public ShellEnv {
  protected:
   void TearDown() override {
     platform::ui::Fonts::Clear();
-    TextUIHelper::normalFont = TextUIHelper::mediumFont = TextUIHelper::boldFont = TextUIHelper::bookFont = "";
+    TextUIHelper::normalFont = TextUIHelper::mediumFont = TextUIHelper::boldFont = TextUIHelper::bookFont =
+        "";
     ShellEnv::TearDown();
   }
 };
@@ -25,8 +26,9 @@ TEST_F(TextHelperTest, SizeClassesAndTheirPoints) {
     Size size;
     int value;
     float points;
-  } cases[] = {{Size::XXSMALL, 0, 16}, {Size::XSMALL, 1, 20}, {Size::SMALL, 2, 24},   {Size::MEDIUM, 3, 30},
-               {Size::LARGE, 4, 35},   {Size::XLARGE, 5, 44}, {Size::XXLARGE, 6, 50}, {Size::XXXLARGE, 7, 64}};
+  } cases[] = {{Size::XXSMALL, 0, 16}, {Size::XSMALL, 1, 20},  {Size::SMALL, 2, 24},
+               {Size::MEDIUM, 3, 30},  {Size::LARGE, 4, 35},   {Size::XLARGE, 5, 44},
+               {Size::XXLARGE, 6, 50}, {Size::XXXLARGE, 7, 64}};
   GameObject* obj = platform::ui::CreateUIObject("Text");
   auto* plain = obj->AddComponent<platform::ui::TextLabel>();
   plain->richText = false;
@@ -92,7 +94,11 @@ TEST_F(TextHelperTest, NamesAndNumbersAreCleaned) {
       {TextUIHelper::FormatProfileName, "花子٣", "花子٣"},
       {TextUIHelper::FormatOndaviName, "ЁЖИКЁЖИКЁЖИК", "Ёжикёжикёжи"},
       {TextUIHelper::FormatGenericName, "abcdefghijklmnop", "Abcdefghijklmnop"},
-      {TextUIHelper::FormatGenericName, "a\xF0\x9D\x90\x80" "b", "A\xF0\x9D\x90\x80" "b"},
+      {TextUIHelper::FormatGenericName,
+       "a\xF0\x9D\x90\x80"
+       "b",
+       "A\xF0\x9D\x90\x80"
+       "b"},
   };
   for (auto& c : cases) EXPECT_EQ(c.format(c.in), c.out) << c.in;
   EXPECT_EQ(TextUIHelper::FormatNumberString("+44 (0) 20", 3), "440");

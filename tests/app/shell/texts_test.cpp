@@ -135,7 +135,9 @@ class TablesTest : public ShellEnv {
     // The edition table holds the same rows.
     WriteFile(res.path() / "LocalizationDataFile.csv", kSharedFixture);
   }
-  void WriteShared(const std::string& text) { WriteFile(res.path() / "OVCommonLocalizationDataFile.csv", text); }
+  void WriteShared(const std::string& text) {
+    WriteFile(res.path() / "OVCommonLocalizationDataFile.csv", text);
+  }
   // The language choice and the language holder, as the scenes carry them.
   GAMELANGUAGE* Scene(int storedIndex = 1) {
     PlayerPrefs::SetInt("LanguageSetting", storedIndex);
@@ -151,8 +153,17 @@ TEST_F(TablesTest, BucketsByTheSecondLetter) {
   struct Case {
     const char* key;
     int bucket;
-  } cases[] = {{"", 0}, {"_", 0}, {"A", 0}, {"_1digit", 0}, {"__x", 0}, {"_aKey", 0}, {"_bKey", 1},
-               {"_BKey", 1}, {"_LOADING", 11}, {"_zed", 25}, {"_\xC3\xA9t\xC3\xA9", 0}};
+  } cases[] = {{"", 0},
+               {"_", 0},
+               {"A", 0},
+               {"_1digit", 0},
+               {"__x", 0},
+               {"_aKey", 0},
+               {"_bKey", 1},
+               {"_BKey", 1},
+               {"_LOADING", 11},
+               {"_zed", 25},
+               {"_\xC3\xA9t\xC3\xA9", 0}};
   for (auto& c : cases) EXPECT_EQ(app::LocalizationIndex::Bucket(c.key), c.bucket) << c.key;
   EXPECT_EQ(app::LocalizationIndex::indexChar(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 }
@@ -167,7 +178,8 @@ TEST_F(TablesTest, EmptyKeyLoadsAndIndexesTheSharedTable) {
   EXPECT_NE(OVCommonLocalizationDataFile::mainLanguage(), nullptr);
   // A repeated key keeps its first row, with a warning.
   EXPECT_EQ(OVCommonLocalizationDataFile::GetLocalization("_Words", 0), "Hello");
-  EXPECT_TRUE(Logged("The key \"_Words\" is repeated in OVCommonLocalizationDataFile; its first row is kept."));
+  EXPECT_TRUE(
+      Logged("The key \"_Words\" is repeated in OVCommonLocalizationDataFile; its first row is kept."));
 }
 
 TEST_F(TablesTest, LookupsOfBothTables) {
@@ -191,12 +203,13 @@ TEST_F(TablesTest, LookupsOfBothTables) {
       {"_Lines", 1, "Zeile 1Zeile 2", "Zeile 1\nZeile 2"},
       {"_Quote", -1, "It's", "It\xE2\x80\x99s"},
       {"_Missing\nIt\xE2\x80\x99s", -1, "_Missing\nIt\xE2\x80\x99s", "_Missing\nIt\xE2\x80\x99s"},
-      {"_Words", 13, "Hello", "Hello"},  // the debug column is empty
+      {"_Words", 13, "Hello", "Hello"},    // the debug column is empty
       {"_Words", 14, "_Words", "_Words"},  // no such language
       {"_Words", 99, "_Words", "_Words"},
   };
   for (auto& c : cases) {
-    EXPECT_EQ(OVCommonLocalizationDataFile::GetLocalization(c.key, c.force), c.shared) << c.key << " " << c.force;
+    EXPECT_EQ(OVCommonLocalizationDataFile::GetLocalization(c.key, c.force), c.shared)
+        << c.key << " " << c.force;
     EXPECT_EQ(LocalizationDataFile::GetLocalization(c.key, c.force), c.edition) << c.key << " " << c.force;
   }
 }
@@ -254,8 +267,9 @@ TEST_F(TablesTest, LookupsWithoutTableHolderOrLanguageChoiceAnswerTheKey) {
   OVCommonLocalizationDataFile::ForceReset();
   std::filesystem::remove(res.path() / "OVCommonLocalizationDataFile.csv");
   EXPECT_EQ(OVCommonLocalizationDataFile::GetLocalization("_Words", 0), "_Words");
-  EXPECT_TRUE(Logged(
-      "DataFile.Load<OVCommonLocalizationDataFile>() :: Could not load asset at \"OVCommonLocalizationDataFile\"."));
+  EXPECT_TRUE(
+      Logged("DataFile.Load<OVCommonLocalizationDataFile>() :: Could not load asset at "
+             "\"OVCommonLocalizationDataFile\"."));
   OVCommonLocalizationDataFile::Save();
   EXPECT_TRUE(Logged("LevelDataFile.Save() :: The data file was not loaded - nothing to save."));
   WriteShared(kSharedFixture);
