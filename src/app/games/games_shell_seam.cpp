@@ -6,6 +6,7 @@
 
 #include "app/games/game_system.h"
 #include "app/games/games_ui_seam.h"
+#include "app/shell/text_ui_helper.h"
 #include "app/games/minor_components.h"
 #include "app/games/time_script.h"
 #include "app/shell/region_loader.h"
@@ -29,26 +30,6 @@ std::string Padded(int n, std::size_t width) {
   std::string text = std::to_string(n);
   if (text.size() < width) return std::string(width - text.size(), '0') + text;
   return text.substr(text.size() - width);
-}
-
-std::string FormatName(const std::string& text) {
-  if (text.empty()) return text;
-  static constexpr std::string_view kSymbols = "!£$^&*()-_+=";
-  std::string out;
-  int kept = 0;
-  std::size_t pos = 0;
-  bool first = true;
-  while (pos < text.size() && kept < 11) {
-    const char32_t cp = platform::text::NextCodePoint(text, pos);
-    const bool isFirst = first;
-    first = false;
-    const bool symbol = cp == 0xA3 /* pound sign */ ||
-                        (cp < 0x80 && kSymbols.find(static_cast<char>(cp)) != std::string_view::npos);
-    if (!platform::text::IsLetterOrDigit(cp) && !symbol) continue;
-    platform::text::AppendUtf8(out, isFirst ? platform::text::ToUpper(cp) : platform::text::ToLower(cp));
-    ++kept;
-  }
-  return out;
 }
 
 }  // namespace
@@ -94,16 +75,11 @@ bool MorventDate::SetDateFromString(const std::string& date) {
   return true;
 }
 
-std::string TextHelpers::FormatProfileName(const std::string& text) { return FormatName(text); }
-std::string TextHelpers::FormatOndaviName(const std::string& text) { return FormatName(text); }
-
+// The shell's text helper, so names are cleaned by one rule everywhere.
+std::string TextHelpers::FormatProfileName(const std::string& text) { return TextUIHelper::FormatProfileName(text); }
+std::string TextHelpers::FormatOndaviName(const std::string& text) { return TextUIHelper::FormatOndaviName(text); }
 std::string TextHelpers::FormatNumberString(const std::string& text, int maxLength) {
-  std::string out;
-  for (char c : text) {
-    if (static_cast<int>(out.size()) >= maxLength) break;
-    if (c >= '0' && c <= '9') out.push_back(c);
-  }
-  return out;
+  return TextUIHelper::FormatNumberString(text, maxLength);
 }
 
 platform::ui::DateTime Morvent_StartOfWeek(const platform::ui::DateTime&) {
