@@ -247,8 +247,14 @@ std::shared_ptr<OVLocalStore> OVLocalStore::Open(const std::string& directory, c
   try {
     EnsureDirectory(dir);
   } catch (const std::exception& e) {
-    // Logged; the save below fails as well and the store reports it like any failed write.
+    // Logged; the save below fails as well and the store reports it like any failed write. A
+    // full disk is raised as the save would raise it: the file could not be created.
     Log().Error(e, LogContext().Add("dirName", directory), "Error during folder creation.");
+    if (IsDiskFull(e)) {
+      throw DiskFullException(
+          Logger::Fill("Error during file saving, disk full. Original message: {0}", {e.what()}),
+          std::current_exception());
+    }
   }
   std::string ext;
   if (returnExisting) {

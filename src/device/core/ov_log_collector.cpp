@@ -72,13 +72,26 @@ void StartWriter();
 
 void WriterBody(std::stop_token stop) {
   while (!stop.stop_requested()) {
+    {
+      // Enabled without a file: the pass has nothing to write to. The task ends and Update
+      // starts a new one.
+      std::lock_guard g(S().logBufferLock);
+      if (S().isEnabled.load() && !S().LogFile) {
+        Log().Debug("Log inserting task failed on null reference.");
+        return;
+      }
+    }
     try {
       OVLogCollector::LogInsertTask();
     } catch (...) {
       // Any other failure ends the task; Update starts a new one at the next frame.
       return;
     }
-    if (stop.stop_requested()) break;
+    if (stop.stop_requested()) {
+      // Aborted during its pass (an abort while it pauses ends it without a word).
+      Log().Debug("Log inserting task failed on thread abort.");
+      break;
+    }
     if (platform::TaskDistributor::Sleep(platform::Millis(100)) == platform::WaitStatus::Aborted) break;
   }
 }
@@ -138,7 +151,7 @@ std::string OVLogCollector::RenderConsoleLine(const LogEvent& event, bool produc
   out += " | " + coredetail::Utf16PadOrCut(event.message, 35);
   out += " | " + event.context;
   out += " | " + event.callStack;
-  out += " | " + event.exception;
+  if (!event.exception.empty()) out += " | " + event.exception;
   return out;
 }
 

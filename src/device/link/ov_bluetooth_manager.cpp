@@ -130,7 +130,13 @@ void OVBluetoothManager::Initialise(Action callback) {
   platform::MainThreadDispatcher::Enqueue([token, callback] {
     auto central = platform::ble::BleCentral::Current();
     if (!central) {
+      // Not left Initialising for good: the interface counts as stopped, so that a later
+      // Initialise tries again and Deinitialise answers as for an interface that never started.
       Log().Error("No BLE central, BLE interface not initialised.");
+      Token::With(token, [&](OVBluetoothManager& self) {
+        BLEInterfaceState expected = BLEInterfaceState::Initialising;
+        self.stored_.compare_exchange_strong(expected, BLEInterfaceState::Deinitialised);
+      });
       return;
     }
     Log().Debug("Setting low latency scan mode.");

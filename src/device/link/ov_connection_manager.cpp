@@ -290,11 +290,11 @@ void OVConnectionManager::Disconnect(const DevicePtr& device) {
 void OVConnectionManager::Deinitialise() {
   SetConnecting(false);
   timeToConnectTimer.reset();
+  // Only the pre-ready task: a bootloader reconnect still waiting keeps waiting (app time
+  // stands still while no frames run) and reconnects once the app runs again.
   for (auto& [address, tasks] : brushes_) {
     if (tasks.preReadyTask.IsValid()) tasks.preReadyTask.Abort();
     tasks.preReadyTask = {};
-    if (tasks.reconnectTask.IsValid()) tasks.reconnectTask.Abort();
-    tasks.reconnectTask = {};
   }
 }
 

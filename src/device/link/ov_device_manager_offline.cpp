@@ -180,10 +180,10 @@ bool OVDeviceManager::OnOfflineDataRead(const std::shared_ptr<OVDevice>& device,
       logger.Error(e, OV_CTX(fileName), "Offline session file could not be written.");
     }
   }
-  if (written > 0) {
-    OVBackend::RegisterFolderForUpload(OfflineSessionsDir, OVBackend::Endpoint::OFFLINE_SESSIONS);
-    if (OVCore::Backend) OVCore::Backend->TryUploadNow();
-  }
+  // Also when nothing new was written: files left waiting in the folder go up now.
+  OVBackend::RegisterFolderForUpload(OfflineSessionsDir, OVBackend::Endpoint::OFFLINE_SESSIONS);
+  if (OVCore::Backend) OVCore::Backend->TryUploadNow();
+  logger.Debug(OV_CTX(written), "Offline session files written.");
   return allWritten;
 }
 

@@ -183,10 +183,8 @@ void OVServiceAPI::OfflineDataReadTaskBody(const OfflineDataReadAction& onRead, 
     err = api_.ReadAllOfflineSessions(action, progress, fast, false, true);
   }
   SetNotificationCallback({});
-  if (platform::TaskDistributor::StopRequested())
-    err = APIErr::ThreadAborted;
-  else if (err != APIErr::Ok)
-    err = APIErr::IsNotOk;
+  // The read's own result, an abort included; a stop of this task counts as an abort.
+  if (platform::TaskDistributor::StopRequested()) err = APIErr::ThreadAborted;
   if (OnError(err, onRead)) return;
 
   std::uint32_t deviceTime = 0;
@@ -221,7 +219,6 @@ void OVServiceAPI::OfflineDataReadTaskBody(const OfflineDataReadAction& onRead, 
   bool clear = true;
   bool delivered = false;
   if (!sessions.empty()) {
-    if (auto device = device_.lock()) device->AreOfflineSessionsAvailable = true;
     bool saved = onRead && onRead(sessions, false);
     delivered = true;
     if (!saved) {

@@ -156,6 +156,18 @@ TEST_F(LocalStoreTest, FullDiskRaisesDiskFullAndKeepsTheOldContent) {
   EXPECT_THROW(store->Save(std::vector<std::uint8_t>{1}), Ondavi::DiskFullException);
 }
 
+// A folder that cannot be created for a full disk: the file cannot be created either, and the
+// caller hears it as the disk-full error; any other folder failure is only logged.
+TEST_F(LocalStoreTest, FullDiskWhileCreatingTheFolderRaisesDiskFull) {
+  FailOn(FileOp::CreateDirectory, ENOSPC);
+  coretest::LogRecorder rec;
+  EXPECT_THROW(OVLocalStore::Open("NewFolder", "a"), Ondavi::DiskFullException);
+  EXPECT_EQ(rec.Count("Error during folder creation."), 1);
+  FailOn(FileOp::CreateDirectory, EACCES);
+  EXPECT_NO_THROW(OVLocalStore::Open("OtherFolder", "a"));
+  OVLocalStore::SetFaultHook({});
+}
+
 TEST_F(LocalStoreTest, OtherSaveFailuresAreReportedNotRaised) {
   auto store = OVLocalStore::Open("D", "x", true);
   store->Save("v1");

@@ -124,7 +124,7 @@ TEST(LogLayouts, ConsoleLinePadsAndCuts) {
   ev.callStack = "X.Y";
   std::string dev = OVLogCollector::RenderConsoleLine(ev, false);
   EXPECT_EQ(dev, "OVCore | [INFO ] | OVCore.Initialise" + std::string(45 - 17, ' ') + " | " +
-                     std::string(35, 'm') + " | {\"a\":1} | X.Y | ");
+                     std::string(35, 'm') + " | {\"a\":1} | X.Y");
   EXPECT_EQ(OVLogCollector::RenderConsoleLine(ev, true), "OVCore | [INFO ] | " + std::string(35, 'm'));
   ev.level = LogLevel::Error;
   ev.message = "short.";

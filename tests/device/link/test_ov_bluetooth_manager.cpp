@@ -100,6 +100,27 @@ TEST_F(OVBluetoothManagerTest, BluetoothOffAtThreeInitialisationsAsksToEnableTwi
   EXPECT_EQ(manager->StoredState(), BLEInterfaceState::Initialised);
 }
 
+// Without a BLE central the interface does not stay Initialising: the error is reported and
+// the interface counts as stopped, so Deinitialise answers as for a stopped interface and a
+// later Initialise, with a central again, starts it.
+TEST_F(OVBluetoothManagerTest, NoCentralEndsInAStateFromWhichItStartsAgain) {
+  Make();
+  platform::ble::BleCentral::SetCurrent(nullptr);
+  int callbacks = 0;
+  manager->Initialise([&] { ++callbacks; });
+  platform::MainThreadDispatcher::Drain();
+  EXPECT_EQ(logs.Count("No BLE central, BLE interface not initialised."), 1);
+  EXPECT_EQ(manager->StoredState(), BLEInterfaceState::Deinitialised);
+  bool ran = false;
+  manager->Deinitialise([&] { ran = true; });
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(logs.Count("BLE interface not initialised."), 1);
+  platform::ble::BleCentral::SetCurrent(central);
+  InitialiseAndWait();
+  EXPECT_EQ(manager->StoredState(), BLEInterfaceState::Initialised);
+  EXPECT_EQ(logs.Count("BLE interface already initialising."), 0);
+}
+
 TEST_F(OVBluetoothManagerTest, InitialiseAndDeinitialiseRefuseOutOfTurn) {
   Make();
   EXPECT_EQ(bridge->CallCount("start"), 1);

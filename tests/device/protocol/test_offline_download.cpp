@@ -271,6 +271,8 @@ TEST_F(OfflineDownload, SessionsThatCouldNotBeSavedStayOnTheBrush) {
   ConnectBrush();
   auto image = Mode2Memory(2).Build();
   responder->LoadMemory(image);
+  // As the pre-ready task found it; only that task sets the flag, and only a full save clears it.
+  device->AreOfflineSessionsAvailable = true;
   Ondavi::OVLocalStore::SetFaultHook([](Ondavi::OVLocalStore::FileOperation op, const std::string&) {
     return op == Ondavi::OVLocalStore::FileOperation::Write ? 28 : 0;  // no space left
   });
