@@ -298,7 +298,8 @@ std::string OVInput::GetAddress(int player) const {
 
 BrushingDirection OVInput::GetDirection(int player) const {
   auto device = GetOndavi(player);
-  return device ? device->BrushingDirection : BrushingDirection::None;
+  // A brush that dropped out of Ready keeps its last side; the games must not count it.
+  return IsReady(device) ? device->BrushingDirection : BrushingDirection::None;
 }
 
 BrushingSpeed OVInput::GetSpeed(int player) const {

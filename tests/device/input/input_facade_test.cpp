@@ -75,6 +75,10 @@ TEST_F(FacadeTest, GettersOutsideThePlayerRangeGiveEmptyValues) {
   for (const auto& [name, isEmpty] : empties) EXPECT_TRUE(isEmpty(*input, 2)) << name;
   EXPECT_EQ(logs.Count("Player out of range."), 0);
   EXPECT_EQ(input->GetDirection(1), BrushingDirection::Left);
+  // A brush that is no longer Ready brushes no side, whatever it reported last.
+  Brush1()->ConnectionState = ConnectionState::Disconnected;
+  EXPECT_EQ(input->GetDirection(1), BrushingDirection::None);
+  Brush1()->ConnectionState = ConnectionState::Ready;
   // Commands with a bad player warn and do nothing.
   logs.Clear();
   input->ToggleOndavi(3);
