@@ -55,6 +55,22 @@ TEST(AppCommandTest, StoredSoundSettingIsAppliedAtStart) {
   EXPECT_NE(r.out.find("sound off (master volume 0)"), std::string::npos) << r.out;
 }
 
+TEST(AppCommandTest, FirstStartTakesThePhoneLanguageAndLaterStartsKeepIt) {
+  testing_support::TempDir data;
+  RunResult r = tooltest::Run({"app", "--headless", "--edition", "MOSAIC", "--data-dir", data.str(), "--seconds",
+                               "3", "--phone-language", "Ukrainian"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("texts: shared table"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("language uk (11)"), std::string::npos) << r.out;
+  r = tooltest::Run({"app", "--headless", "--edition", "MOSAIC", "--data-dir", data.str(), "--seconds", "3",
+                     "--phone-language", "German"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("language uk (11)"), std::string::npos) << r.out;
+  r = tooltest::Run({"app", "--headless", "--edition", "MOSAIC", "--phone-language", "Klingon"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("unknown phone language 'Klingon'"), std::string::npos) << r.err;
+}
+
 TEST(AppCommandTest, ScriptStepsAndRefusals) {
   testing_support::TempDir shots, data;
   testing_support::WriteFile(shots.path() / "steps.txt",
