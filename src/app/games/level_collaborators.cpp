@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/games/game_data.h"
+#include "app/games/rewards.h"
 #include "platform/engine/coroutine.h"
 
 namespace app {
@@ -27,7 +28,7 @@ LevelSceneParts StandInParts() {
   parts.addScorePage = [](GameObject& g) -> ScoreStarSystemSeam* {
     return g.AddComponent<ScoreStarSystemStandIn>();
   };
-  parts.makeRewards = [] { return std::make_unique<RewardsStandIn>(); };
+  parts.makeRewards = []() -> std::unique_ptr<RewardsSeam> { return std::make_unique<Rewards>(); };
   parts.sendScore = [] {
     if (GAMEDATA::instance) GAMEDATA::instance->SendScore();
   };

@@ -12,7 +12,8 @@
 //
 //    so the real class replaces the stand-in in the default slot (level_collaborators.cpp),
 //    and a test may put its own in;
-//  - the reward rules: LevelParts().makeRewards returns a fresh object per finished game;
+//  - the reward rules: LevelParts().makeRewards returns a fresh object per finished game
+//    (Rewards, rewards.h; RewardsStandIn when a test puts it in);
 //  - the score post: LevelParts().sendScore (default: GAMEDATA::instance->SendScore()).
 // Further actors of the level (level geometry, lasers, background) add their components
 // through LevelParts().addActors, which sees every object of the level.
