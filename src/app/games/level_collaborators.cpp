@@ -21,7 +21,9 @@ std::string Num(float v) {
 
 std::string Flag(bool b) { return b ? "true" : "false"; }
 
-LevelSceneParts StandInParts() {
+// The parts the level uses unless a caller puts others in: the real reward rules, the
+// stand-ins for the rest until their classes exist.
+LevelSceneParts DefaultParts() {
   LevelSceneParts parts;
   parts.addEnemyManager = [](GameObject& g) -> EnemyManagerSeam* { return g.AddComponent<EnemyManagerStandIn>(); };
   parts.addPlayer = [](GameObject& g) -> GOPlayerSeam* { return g.AddComponent<GOPlayerStandIn>(); };
@@ -44,11 +46,11 @@ platform::engine::Coroutine SendAfterAFrame(platform::engine::ObjectRef<GameObje
 }  // namespace
 
 LevelSceneParts& LevelParts() {
-  static LevelSceneParts parts = StandInParts();
+  static LevelSceneParts parts = DefaultParts();
   // A slot emptied by a caller is served by its stand-in again.
   if (!parts.addEnemyManager || !parts.addPlayer || !parts.addScorePage || !parts.makeRewards ||
       !parts.sendScore) {
-    LevelSceneParts defaults = StandInParts();
+    LevelSceneParts defaults = DefaultParts();
     if (!parts.addEnemyManager) parts.addEnemyManager = std::move(defaults.addEnemyManager);
     if (!parts.addPlayer) parts.addPlayer = std::move(defaults.addPlayer);
     if (!parts.addScorePage) parts.addScorePage = std::move(defaults.addScorePage);
@@ -59,7 +61,19 @@ LevelSceneParts& LevelParts() {
 }
 
 void ResetLevelParts() {
-  LevelParts() = StandInParts();
+  LevelParts() = DefaultParts();
+  LevelStandInJournal().clear();
+}
+
+void UseLevelStandIns() {
+  LevelSceneParts& parts = LevelParts();
+  parts = DefaultParts();
+  parts.addEnemyManager = [](GameObject& g) -> EnemyManagerSeam* { return g.AddComponent<EnemyManagerStandIn>(); };
+  parts.addPlayer = [](GameObject& g) -> GOPlayerSeam* { return g.AddComponent<GOPlayerStandIn>(); };
+  parts.addScorePage = [](GameObject& g) -> ScoreStarSystemSeam* {
+    return g.AddComponent<ScoreStarSystemStandIn>();
+  };
+  parts.makeRewards = []() -> std::unique_ptr<RewardsSeam> { return std::make_unique<RewardsStandIn>(); };
   LevelStandInJournal().clear();
 }
 

@@ -135,10 +135,13 @@ struct LevelSceneParts {
   std::vector<std::function<void(const LevelSceneObjects&)>> addActors;
 };
 
-// The slots in use; each empty slot is served by its stand-in.
+// The slots in use; each empty slot is served by its default.
 LevelSceneParts& LevelParts();
-// Back to the stand-ins.
+// Back to the defaults (the real classes where they exist, else the stand-ins).
 void ResetLevelParts();
+// Every component and rule slot a stand-in (the score post stays the default), for tests of
+// the level on its own.
+void UseLevelStandIns();
 
 // ---- stand-ins ----
 

@@ -26,7 +26,7 @@ class LevelTest : public GamesTest {
  protected:
   void SetUp() override {
     GamesTest::SetUp();
-    app::ResetLevelParts();
+    app::UseLevelStandIns();
     brush = std::make_shared<app::ScriptedGameInput>();
     app::SetGameInput(brush);
     screens = std::make_shared<app::GamesScreensStandIn>();
