@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/games/game_data.h"
+#include "app/games/level_actors.h"
 #include "app/games/rewards.h"
 #include "platform/engine/coroutine.h"
 
@@ -25,7 +26,7 @@ std::string Flag(bool b) { return b ? "true" : "false"; }
 // stand-ins for the rest until their classes exist.
 LevelSceneParts DefaultParts() {
   LevelSceneParts parts;
-  parts.addEnemyManager = [](GameObject& g) -> EnemyManagerSeam* { return g.AddComponent<EnemyManagerStandIn>(); };
+  parts.addEnemyManager = &AddEnemyManager;
   parts.addPlayer = [](GameObject& g) -> GOPlayerSeam* { return g.AddComponent<GOPlayerStandIn>(); };
   parts.addScorePage = [](GameObject& g) -> ScoreStarSystemSeam* {
     return g.AddComponent<ScoreStarSystemStandIn>();
@@ -34,6 +35,7 @@ LevelSceneParts DefaultParts() {
   parts.sendScore = [] {
     if (GAMEDATA::instance) GAMEDATA::instance->SendScore();
   };
+  parts.addActors.emplace_back(&AddLevelWorldActors);
   return parts;
 }
 
@@ -74,6 +76,7 @@ void UseLevelStandIns() {
     return g.AddComponent<ScoreStarSystemStandIn>();
   };
   parts.makeRewards = []() -> std::unique_ptr<RewardsSeam> { return std::make_unique<RewardsStandIn>(); };
+  parts.addActors.clear();
   LevelStandInJournal().clear();
 }
 

@@ -139,8 +139,8 @@ struct LevelSceneParts {
 LevelSceneParts& LevelParts();
 // Back to the defaults (the real classes where they exist, else the stand-ins).
 void ResetLevelParts();
-// Every component and rule slot a stand-in (the score post stays the default), for tests of
-// the level on its own.
+// Every component and rule slot a stand-in (the score post stays the default) and no further
+// actors (no level geometry, lasers or enemies' markers), for tests of the level on its own.
 void UseLevelStandIns();
 
 // ---- stand-ins ----
