@@ -2,7 +2,10 @@
 // brush by itself, and the side and speed class that the brush's script plays come back from
 // GetDirection and GetSpeed after the clustering, the speed filter and the vote.
 
+#include <nlohmann/json.hpp>
+
 #include "device/link/ov_debug_overlay.h"
+#include "device/sensing/ov_pressure_calibrator.h"
 #include "device/protocol/ov_api_interface.h"
 #include "input_env.h"
 #include "sim/brush/api_responder.h"
@@ -200,6 +203,49 @@ TEST_F(MotorBrushTest, CommandsReachTheBrush) {
   // The LED needs the feature only.
   input->SetLed(OVColor{1.0f, 0.0f, 0.0f, 1.0f}, 500, 1, false, 1);
   EXPECT_TRUE(RunUntil([&] { return !api->Commands().empty(); }, 10));
+}
+
+// The online thresholds of a Ready electric brush, and the lookup of stored online calibration
+// records: a record counts only with a version other than 0 ("00000000" is what the brush's
+// own values carry) and valid values.
+TEST_F(MotorBrushTest, OnlineThresholdsAndCalibrationRecords) {
+  sim::BrushingSegment resting;
+  resting.speed = BrushingSpeed::None;
+  resting.motor_on = false;
+  Connect(resting);
+  auto device = input->Slot(0);
+  input->SetOnlineSpeedThreshold(0, 1);
+  EXPECT_EQ(device->SpeedLimitGood, 9999);
+  input->SetOnlineSpeedThreshold(480, 1);
+  EXPECT_EQ(device->SpeedLimitGood, 480);
+  input->SetOnlinePressureThresholdForce(4.5f, 1);
+  EXPECT_FLOAT_EQ(device->Peripherals.PressureSensor.PressureThresholdForce.load(), 4.5f);
+  EXPECT_EQ(logs.Count("Online speed threshold couldn't be set."), 0);
+
+  auto calibrator = Ondavi::OVCore::DeviceManager->PressureCalibrator;
+  ASSERT_TRUE(calibrator);
+  auto answer = [](const std::string& serial, const std::string& version, bool valid) {
+    Ondavi::CalibrationData d;
+    d.UnloadedCurrent = 60;
+    d.LoadedCurrent = valid ? 100 : 40;
+    d.UnloadedVoltage = 160;
+    d.LoadedVoltage = 150;
+    d.CalibrationForce = 5.0f;
+    d.IsValid = valid;
+    d.Version = version;
+    nlohmann::ordered_json j;
+    j["OndaviID"] = serial;
+    j["CalibrationData"] = d.ToJson();
+    j["PressureCoefficients"] = Ondavi::PressureCoefficients().ToJson(true);
+    return j.dump();
+  };
+  ASSERT_TRUE(calibrator->ProcessNewCalibrationData(answer("SN-ONLINE", "0000000A", true)));
+  ASSERT_TRUE(calibrator->ProcessNewCalibrationData(answer("SN-BRUSH", "00000000", true)));
+  ASSERT_TRUE(calibrator->ProcessNewCalibrationData(answer("SN-BAD", "0000000B", false)));
+  EXPECT_TRUE(input->IsOnlinePressureCalibrationDataAvailable("SN-ONLINE"));
+  EXPECT_FALSE(input->IsOnlinePressureCalibrationDataAvailable("SN-BRUSH"));
+  EXPECT_FALSE(input->IsOnlinePressureCalibrationDataAvailable("SN-BAD"));
+  EXPECT_FALSE(input->IsOnlinePressureCalibrationDataAvailable("SN-NONE"));
 }
 
 // A side byte outside None..Right from a platform-3 brush counts as no side.

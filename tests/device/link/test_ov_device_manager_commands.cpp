@@ -162,6 +162,23 @@ TEST_F(DeviceCommands, MotorModeChangeIsTakenOverOnceTheBrushConfirmedIt) {
   EXPECT_EQ(intervals[1].maximum, 40);
 }
 
+// An adult brush detects pressure in Power mode only: the change into Power enables its
+// detector, a change into another mode leaves it as it was.
+TEST_F(DeviceCommands, AnAdultBrushInPowerModeEnablesItsPressureDetector) {
+  auto device = Brush(DeviceModel::Orbit, kAllFeatures);
+  device->MotorMode = MotorMode::Sensitive;
+  device->Peripherals.PressureSensor.Disable();
+  manager->SetMotorMode(device, MotorMode::Power);
+  Settle();
+  EXPECT_EQ(device->MotorMode.load(), MotorMode::Power);
+  EXPECT_TRUE(device->Peripherals.PressureSensor.IsEnabled());
+  device->Peripherals.PressureSensor.Disable();
+  manager->SetMotorMode(device, MotorMode::Sensitive);
+  Settle();
+  EXPECT_EQ(device->MotorMode.load(), MotorMode::Sensitive);
+  EXPECT_FALSE(device->Peripherals.PressureSensor.IsEnabled());
+}
+
 TEST_F(DeviceCommands, BrushThatNeverConfirmsKeepsTheMotorMode) {
   auto device = Brush(DeviceModel::Pulsar, kMotorBrush);
   device->MotorMode = MotorMode::Power;
