@@ -70,8 +70,17 @@ std::shared_ptr<VirtualBrush> AppWorld::AddBrush(Ondavi::DeviceModel model, Brus
                                                  const std::string& serial) {
   auto brush = MakeBrush(model, std::move(script), "", world.clock);
   if (!serial.empty()) brush->SetSerialNumber(serial);
+  std::shared_ptr<ApiResponder> api;
+  if (brush->HasApiService()) api = ApiResponder::Attach(brush, world.clock);
+  brushes_.emplace_back(brush, api);
   world.central->AddPeripheral(brush);
   return brush;
+}
+
+std::shared_ptr<ApiResponder> AppWorld::ApiFor(const std::shared_ptr<VirtualBrush>& brush) const {
+  for (const auto& [b, api] : brushes_)
+    if (b == brush) return api;
+  return nullptr;
 }
 
 void AppWorld::RemoveBrush(const std::shared_ptr<VirtualBrush>& brush) {
@@ -82,6 +91,7 @@ void AppWorld::Shutdown() {
   if (down_) return;
   down_ = true;
   world.Shutdown();
+  brushes_.clear();
   if (family) family->Stop();
   if (grownUp) grownUp->Stop();
   if (deviceData) deviceData->Stop();

@@ -13,12 +13,15 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "device/core/ov_types.h"
 #include "platform/android/fake_android_bridge.h"
 #include "sim/backend/device_data_backend.h"
 #include "sim/backend/family_backend.h"
 #include "sim/backend/grownup_backend.h"
+#include "sim/brush/api_responder.h"
 #include "sim/brush/brushing_script.h"
 #include "sim/brush/virtual_brush.h"
 #include "sim/world/virtual_world.h"
@@ -56,9 +59,11 @@ class AppWorld {
   // Every part came up (the data folder and, when asked for, the backends).
   bool Started() const { return started_; }
 
-  // A virtual brush in range of the phone (an empty serial keeps the model's).
+  // A virtual brush in range of the phone (an empty serial keeps the model's), answering its
+  // command protocol (ApiFor) as a real one does.
   std::shared_ptr<VirtualBrush> AddBrush(Ondavi::DeviceModel model, BrushingScript script = {},
                                          const std::string& serial = "");
+  std::shared_ptr<ApiResponder> ApiFor(const std::shared_ptr<VirtualBrush>& brush) const;
   // The brush goes out of range: its link drops and it is no longer seen.
   void RemoveBrush(const std::shared_ptr<VirtualBrush>& brush);
 
@@ -75,6 +80,7 @@ class AppWorld {
 
  private:
   Options options_;
+  std::vector<std::pair<std::shared_ptr<VirtualBrush>, std::shared_ptr<ApiResponder>>> brushes_;
   bool started_ = false;
   bool ownDataDir_ = false;
   bool down_ = false;

@@ -15,13 +15,16 @@
 #include <vector>
 
 #include "app/games/shell_bridge.h"
+#include "app/screens/ov_connect_ui.h"
 #include "app/screens/screens_services.h"
 #include "app/shell/app_start_hook.h"
 #include "app/shell/boot_scenes.h"
 #include "app/shell/game_language.h"
 #include "app/shell/global_sound_manager.h"
 #include "app/shell/localization.h"
+#include "device/core/ov_core.h"
 #include "device/core/ov_local_store.h"
+#include "device/sensing/ov_input.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/application.h"
 #include "platform/engine/player_prefs.h"
@@ -63,6 +66,22 @@ std::string FileName(int index, const std::string& name) {
   std::snprintf(prefix, sizeof prefix, "%02d_", index);
   return prefix + safe + ".png";
 }
+
+// Plays the menu object of the scene that carries the connection screen (the game menu, or
+// the family and grown-up apps' host object, neither of which exists yet): logs the two
+// messages the screen sends it.
+class MenuHostLog : public platform::engine::Behaviour {
+ public:
+  std::function<double()> elapsed;
+
+ protected:
+  void Awake() override {
+    for (const char* method : {"LaunchGame", "RefreshMenu"})
+      RegisterMessage(method, [this, method](const platform::engine::Value&) {
+        std::printf("  %6.2f s  menu: %s\n", elapsed ? elapsed() : 0.0, method);
+      });
+  }
+};
 
 class AppRun {
  public:
@@ -129,6 +148,15 @@ class AppRun {
                     app::GlobalSoundManager::allowSound() ? "on" : "off",
                     static_cast<double>(platform::audio::AudioListener::Volume()));
       pending_ = {s.buildIndex, s.name, world_->Elapsed() + (s.buildIndex == 0 ? 0.0 : kSettle), true, true};
+      // Until the edition's menus exist, every scene after the boot scene carries the
+      // connection screen, with a menu host that logs what the screen asks of the menu.
+      if (s.buildIndex >= 1 && !app::OVConnectUI::instance) {
+        platform::engine::GameObject* host = platform::engine::GameObject::Create("MenuHost");
+        host->AddComponent<MenuHostLog>()->elapsed = [this] { return world_->Elapsed(); };
+        app::ConnectionScreenScene scene;
+        scene.menuLogic = host;
+        app::CreateConnectionScreen(scene);
+      }
     });
     world_->onFrame = [&] {
       if (windowed) {
@@ -138,6 +166,16 @@ class AppRun {
       }
       for (; next_ < steps.size() && steps[next_].at <= world_->Elapsed(); ++next_) Play(steps[next_]);
       ReportTexts();
+      // The connection screen once the brush is Ready and its first battery samples (with the
+      // brush's name) are drawn.
+      if (readyAt_ < 0 && BrushReady()) {
+        readyAt_ = world_->Elapsed();
+        std::printf("  %6.2f s  brush Ready\n", readyAt_);
+      }
+      if (readyAt_ >= 0 && !readyShot_ && world_->Elapsed() >= readyAt_ + 1.0) {
+        readyShot_ = true;
+        Shoot("brush_ready.png");
+      }
       // Every scene reached gets its picture at its first frame (a scene may hand over to the
       // next one at once), taken again once it has settled.
       if (pending_.first || (pending_.open && world_->Elapsed() >= pending_.at)) {
@@ -211,6 +249,11 @@ class AppRun {
     }
   }
 
+  static bool BrushReady() {
+    auto* input = Ondavi::OVCore::Input.Get();
+    return input && input->GetConnectionState(1) == Ondavi::ConnectionState::Ready;
+  }
+
   void Shoot(const std::string& file, bool announce = true) {
     if (o_.screenshotDir.empty()) return;
     platform::render::Renderer& renderer = host_->renderer();
@@ -242,6 +285,8 @@ class AppRun {
   std::size_t next_ = 0;
   bool failed_ = false;
   bool textsReported_ = false;
+  double readyAt_ = -1;
+  bool readyShot_ = false;
 };
 
 }  // namespace

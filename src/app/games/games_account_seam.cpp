@@ -155,4 +155,39 @@ void GamesAccountStandIn::Download(bool withLoadingLayer) {
       });
 }
 
+// ---- connection screen ----
+
+bool GamesAccountStandIn::isLastBrushP3() {
+  return lastDevice.rfind("OVN", 0) == 0 || lastDevice.rfind("OVA", 0) == 0;
+}
+
+std::vector<gseam::ondaviData> GamesAccountStandIn::named_ondavis() {
+  return accountInfo ? *accountInfo : std::vector<gseam::ondaviData>{};
+}
+
+void GamesAccountStandIn::AddOndaviDefaultName(const std::string& serial) {
+  if (!accountInfo) accountInfo.emplace();
+  accountInfo->push_back({serial, gseam::kOvDefaultNamePrefix + std::to_string(accountInfo->size() + 1), "ADAFB2FF"});
+  accountInfoChanged = true;
+}
+
+void GamesAccountStandIn::UpdateAccountInfo() {
+  if (!accountInfoChanged) return;
+  accountInfoChanged = false;
+  platform::engine::ValueList ids;
+  for (const auto& o : named_ondavis()) ids.push_back(o.ondavi_id);
+  Ask({"UpdateAccountInfo", {userId}, Value(ids), nullptr, ""});
+}
+
+void GamesAccountStandIn::AddNewOndavi(const gseam::UserOndavi& record, GameObject* rObj,
+                                       const std::string& rFunction) {
+  Ask({"AddNewOndavi", {record.ondavi_id, record.ondavi_name}, {}, rObj, rFunction});
+}
+
+int GamesAccountStandIn::Count(const std::string& requestName) const {
+  int n = 0;
+  for (const auto& r : requests) n += r.name == requestName;
+  return n;
+}
+
 }  // namespace app

@@ -37,6 +37,22 @@ struct responseFailJSON {
 // Generic prefix of offline profile ids on the family backend.
 inline constexpr const char* kOfflineProfilePrefixGeneric = "Offline-";
 
+// A named brush of the family account (OndaviAPIHandler/AccountInfo/ondaviData).
+struct ondaviData {
+  std::string ondavi_id;
+  std::string name;
+  std::string colour;
+};
+
+// The account's current brush as it is posted (OndaviAPIHandler/UserOndavi).
+struct UserOndavi {
+  std::string ondavi_id;
+  std::string ondavi_name;
+};
+
+// Prefix of the default names of new brushes (UserAccount.ovDefaultNamePrefix).
+inline constexpr const char* kOvDefaultNamePrefix = "OV-";
+
 // States of the score cache.
 enum class ServerDataState { None = 0, Loading = 1, Success = 2, Failed = 3, Max = 4 };
 
@@ -98,6 +114,31 @@ class GamesAccountSeam {
   virtual void SetScores_vellora(const Value& sets) = 0;
   virtual void SyncAll(const platform::engine::ValueList& allGameData) = 0;
   virtual void GetScore() = 0;
+
+  // ---- used by the connection screen ----
+  // UserAccount.lastOndaviDevice and .lastOndaviFirmware (saved at once).
+  virtual void SetLastOndaviDevice(const std::string& serial) = 0;
+  virtual void SetLastOndaviFirmware(const std::string& version) = 0;
+  // UserAccount.hasP3Brush (only ever set) and .isLastBrushP3.
+  virtual bool hasP3Brush() = 0;
+  virtual void SetHasP3Brush() = 0;
+  virtual bool isLastBrushP3() = 0;
+  // An account request is in flight (UserAccount.waitingForAccountInfo).
+  virtual bool waitingForAccountInfo() = 0;
+  // UserAccount.accountInfo exists, and its named brushes.
+  virtual bool HasAccountInfo() = 0;
+  virtual std::vector<gseam::ondaviData> named_ondavis() = 0;
+  // Appends a named brush: id = serial, name "OV-" + the new count, the default colour of that
+  // place; flags the account info as changed.
+  virtual void AddOndaviDefaultName(const std::string& serial) = 0;
+  // Posts the account info when it is flagged as changed, and clears the flag.
+  virtual void UpdateAccountInfo() = 0;
+  // Posts the account's current brush; the answer goes to rFunction on rObj.
+  virtual void AddNewOndavi(const gseam::UserOndavi& record, GameObject* rObj, const std::string& rFunction) = 0;
+  // UserAccount.defaultBrushMode as the device layer's MotorMode number (0: none chosen).
+  virtual int defaultBrushMode() = 0;
+  // OV_AnalyticsManager.LogNewScreenEvent.
+  virtual void LogNewScreenEvent(const std::string& screenLabel) = 0;
 };
 
 // The installed account services (the stand-in until the account room installs its own).
@@ -175,6 +216,34 @@ class GamesAccountStandIn : public GamesAccountSeam {
   void SetScores_vellora(const Value& sets) override { scoresVellora_ = sets; }
   void SyncAll(const platform::engine::ValueList& allGameData) override;
   void GetScore() override;
+
+  // Connection-screen values. accountInfo absent: the account record is not loaded.
+  std::string lastDevice;
+  std::string lastFirmware;
+  bool p3Brush = false;
+  bool waitingInfo = false;
+  std::optional<std::vector<gseam::ondaviData>> accountInfo = std::vector<gseam::ondaviData>{};
+  bool accountInfoChanged = false;
+  int brushMode = 0;
+  std::vector<std::string> screenEvents;
+
+  void SetLastOndaviDevice(const std::string& serial) override { lastDevice = serial; }
+  void SetLastOndaviFirmware(const std::string& version) override { lastFirmware = version; }
+  bool hasP3Brush() override { return p3Brush; }
+  void SetHasP3Brush() override { p3Brush = true; }
+  bool isLastBrushP3() override;
+  bool waitingForAccountInfo() override { return waitingInfo; }
+  bool HasAccountInfo() override { return accountInfo.has_value(); }
+  std::vector<gseam::ondaviData> named_ondavis() override;
+  void AddOndaviDefaultName(const std::string& serial) override;
+  // Recorded as "UpdateAccountInfo" (args: the user id; payload: the named brushes' ids).
+  void UpdateAccountInfo() override;
+  // Recorded as "AddNewOndavi" (args: ondavi_id, ondavi_name).
+  void AddNewOndavi(const gseam::UserOndavi& record, GameObject* rObj, const std::string& rFunction) override;
+  int defaultBrushMode() override { return brushMode; }
+  void LogNewScreenEvent(const std::string& screenLabel) override { screenEvents.push_back(screenLabel); }
+  // Requests of that name.
+  int Count(const std::string& requestName) const;
 
  private:
   // Records the request and queues its scripted answer for the next frame.

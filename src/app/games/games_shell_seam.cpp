@@ -438,4 +438,85 @@ void GamesShellStandIn::CloseAgeGate() {
   Note("CloseAgeGate()");
 }
 
+// ---- connection screen ----
+
+bool GamesShellStandIn::isSinglePlayer() { return singlePlayer.value_or(AppStartHook::isSinglePlayer()); }
+
+bool GamesShellStandIn::forceReset() { return AppStartHook::forceReset; }
+
+void GamesShellStandIn::ClearForceReset() { AppStartHook::forceReset = false; }
+
+int GamesShellStandIn::defaultScreenTimeout() {
+  return screenTimeout.value_or(AppStartHook::defaultScreenTimeout);
+}
+
+void GamesShellStandIn::SubscribeUiThemeChanged(const std::string& key, std::function<void()> handler) {
+  themeHandlers[key] = std::move(handler);
+}
+
+void GamesShellStandIn::SetAppTheme(gseam::UITheme t) {
+  theme = t;
+  Note("SetAppTheme(" + std::to_string(static_cast<int>(t)) + ")");
+}
+
+void GamesShellStandIn::RaiseUiThemeChanged() {
+  Note("RaiseUiThemeChanged()");
+  auto handlers = themeHandlers;
+  for (auto& [key, handler] : handlers)
+    if (handler) handler();
+}
+
+void GamesShellStandIn::ShowErrorMessage(GameObject* responseObject, const std::string& responseFunction,
+                                         const std::string& errorText, const std::string& errorHeader) {
+  alertShown = true;
+  alertQuestion = false;
+  alertReceiver = responseObject;
+  alertFunction = responseFunction;
+  alertText = errorText;
+  Note("ShowErrorMessage(" + responseFunction + ", " + errorText + ", " + errorHeader + ")");
+}
+
+void GamesShellStandIn::ShowConfirmationMessage(GameObject* responseObject, const std::string& responseFunction,
+                                                const std::string& errorText, const std::string& errorHeader,
+                                                const std::string& confirmLabel,
+                                                const std::string& cancelLabel) {
+  alertShown = true;
+  alertQuestion = true;
+  alertReceiver = responseObject;
+  alertFunction = responseFunction;
+  alertText = errorText;
+  Note("ShowConfirmationMessage(" + responseFunction + ", " + errorText + ", " + errorHeader + ", " +
+       confirmLabel + ", " + cancelLabel + ")");
+}
+
+void GamesShellStandIn::ForceHideAlertPopup() {
+  alertShown = false;
+  Note("ForceHideAlertPopup()");
+}
+
+void GamesShellStandIn::CloseAlert() {
+  if (!alertShown || alertQuestion) return;
+  alertShown = false;
+  platform::engine::SendMessage(alertReceiver, alertFunction);
+}
+
+void GamesShellStandIn::AnswerAlert(int answer) {
+  if (!alertShown || !alertQuestion) return;
+  alertShown = false;
+  platform::engine::SendMessage(alertReceiver, alertFunction, answer);
+}
+
+void GamesShellStandIn::PlayUIButtonSound(bool positive) {
+  Note(std::string("PlayUIButtonSound(") + (positive ? "true" : "false") + ")");
+}
+
+void GamesShellStandIn::SetOVCoreDuration() { Note("SetOVCoreDuration()"); }
+
+void GamesShellStandIn::ShowPulsar_FirstRun() {
+  firstRunPanelActive = true;
+  Note("ShowPulsar_FirstRun()");
+}
+
+void GamesShellStandIn::SetPulsarMode(int motorMode) { Note("SetPulsarMode(" + std::to_string(motorMode) + ")"); }
+
 }  // namespace app

@@ -204,6 +204,46 @@ class GamesShellSeam {
   virtual int AddAgeCallback(std::function<void()> callback) = 0;
   virtual bool HasAgeCallback(int id) = 0;
   virtual void GenericAgeRequest() = 0;
+
+  // ---- used by the connection screen ----
+  // AppStartHook.isSinglePlayer, .forceReset (cleared by the screen) and .defaultScreenTimeout.
+  virtual bool isSinglePlayer() = 0;
+  virtual bool forceReset() = 0;
+  virtual void ClearForceReset() = 0;
+  virtual int defaultScreenTimeout() = 0;
+  // GlobalUIController.uiThemeChanged: subscribes `handler` under `key`; a later subscription
+  // under the same key replaces the earlier one, so a handler is subscribed once.
+  virtual void SubscribeUiThemeChanged(const std::string& key, std::function<void()> handler) = 0;
+  // Sets GlobalUIController.appTheme (stored, nobody told) and raises uiThemeChanged.
+  virtual void SetAppTheme(gseam::UITheme theme) = 0;
+  virtual void RaiseUiThemeChanged() = 0;
+  // GlobalUIController/ThemeColours.textColour of the current theme.
+  virtual platform::ui::Color themeTextColour() = 0;
+  // The shared alert: a one-button notice whose closing sends responseFunction (no argument)
+  // to responseObject; a two-button question answering 1 or 0; hidden without an answer.
+  virtual void ShowErrorMessage(GameObject* responseObject, const std::string& responseFunction,
+                                const std::string& errorText, const std::string& errorHeader) = 0;
+  virtual void ShowConfirmationMessage(GameObject* responseObject, const std::string& responseFunction,
+                                       const std::string& errorText, const std::string& errorHeader,
+                                       const std::string& confirmLabel, const std::string& cancelLabel) = 0;
+  virtual void ForceHideAlertPopup() = 0;
+  // The shared alert is shown; the object it sits under (null when there is no global layer).
+  virtual bool AlertShown() = 0;
+  virtual GameObject* AlertParent() = 0;
+  // GlobalSoundManager.PlayButtonSound: the positive or negative button sound.
+  virtual void PlayUIButtonSound(bool positive) = 0;
+  // RegionLoader.SetOVCoreDuration: once OVInput.InGameplay holds (checked now and every
+  // second), the session duration becomes Chronos.playTime.
+  virtual void SetOVCoreDuration() = 0;
+  // GlobalUIController.FirstRunPanel exists and is active in the hierarchy; ShowPulsar_FirstRun
+  // opens that panel.
+  virtual bool FirstRunPanelActive() = 0;
+  virtual void ShowPulsar_FirstRun() = 0;
+  // GlobalUIController/Settings/PulsarOptions.SetMode with a motor mode (the device layer's
+  // MotorMode as its number).
+  virtual void SetPulsarMode(int motorMode) = 0;
+  // The shared text table's current language (LocalizationLanguage/ELanguage: en 0, ru 4).
+  virtual int currentLanguage() = 0;
 };
 
 // The installed shell services (the stand-in until the shell installs its own).
@@ -316,6 +356,48 @@ class GamesShellStandIn : public GamesShellSeam {
   // Hides the gate without an answer; the callbacks stay.
   void CloseAgeGate();
   int AgeCallbackCount() const { return static_cast<int>(ageCallbacks_.size()); }
+
+  // Connection-screen facts and the shared alert as the stand-in plays them. Unset facts come
+  // from the shell (AppStartHook).
+  std::optional<bool> singlePlayer;
+  std::optional<int> screenTimeout;
+  int language = 0;
+  bool firstRunPanelActive = false;
+  platform::ui::Color textColour{0.0157f, 0.1529f, 0.3176f, 1};
+  bool alertShown = false;
+  // The receiver of the shared alert's answer and whether it asks a question.
+  platform::engine::ObjectRef<GameObject> alertReceiver;
+  std::string alertFunction;
+  std::string alertText;
+  bool alertQuestion = false;
+  std::map<std::string, std::function<void()>> themeHandlers;
+
+  bool isSinglePlayer() override;
+  bool forceReset() override;
+  void ClearForceReset() override;
+  int defaultScreenTimeout() override;
+  void SubscribeUiThemeChanged(const std::string& key, std::function<void()> handler) override;
+  void SetAppTheme(gseam::UITheme theme) override;
+  void RaiseUiThemeChanged() override;
+  platform::ui::Color themeTextColour() override { return textColour; }
+  void ShowErrorMessage(GameObject* responseObject, const std::string& responseFunction,
+                        const std::string& errorText, const std::string& errorHeader) override;
+  void ShowConfirmationMessage(GameObject* responseObject, const std::string& responseFunction,
+                               const std::string& errorText, const std::string& errorHeader,
+                               const std::string& confirmLabel, const std::string& cancelLabel) override;
+  void ForceHideAlertPopup() override;
+  bool AlertShown() override { return alertShown; }
+  GameObject* AlertParent() override { return nullptr; }
+  void PlayUIButtonSound(bool positive) override;
+  void SetOVCoreDuration() override;
+  bool FirstRunPanelActive() override { return firstRunPanelActive; }
+  void ShowPulsar_FirstRun() override;
+  void SetPulsarMode(int motorMode) override;
+  int currentLanguage() override { return language; }
+  // Plays the user on the shared alert: closes the notice (its receiver gets the message), or
+  // answers the question with 1 or 0. Nothing while it is hidden.
+  void CloseAlert();
+  void AnswerAlert(int answer);
 
  private:
   std::vector<std::pair<int, std::function<void()>>> ageCallbacks_;

@@ -1,6 +1,7 @@
 #include "app/screens/screens_services.h"
 
 #include "app/screens/local_notification_controller.h"
+#include "app/screens/ov_menu_buttons.h"
 #include "app/screens/store_manager.h"
 
 namespace app {
@@ -24,6 +25,7 @@ void InstallScreenServices() {
   InstallScreenSeams(std::move(seams));
   SetGamesScreens(std::make_shared<ScreensForGames>());
   RegisterSiblingPageTemplates();
+  RegisterConnectionScreenTemplates();
 }
 
 }  // namespace app

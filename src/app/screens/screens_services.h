@@ -21,7 +21,7 @@ class ScreensForGames : public GamesScreensSeam {
   void SetPostGameNotifications(const std::string& player, const std::array<float, 4>& brushTimes) override;
 };
 
-// Installs both and registers the sibling-app page's templates. Slots of the shell's screen
+// Installs both and registers the templates of the sibling-app page and the connection screen. Slots of the shell's screen
 // seams that other screens fill are kept as they are.
 void InstallScreenServices();
 
