@@ -27,16 +27,20 @@ bool IsPng(const std::filesystem::path& file) {
   return bytes.size() > 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
 }
 
-TEST(AppCommandTest, FamilyAndGrownUpEditionsWriteTheSplashAndSceneOne) {
+// Scene 1 carries the connection screen until the editions' menus exist: its picture once
+// the virtual brush is Ready comes last.
+TEST(AppCommandTest, FamilyAndGrownUpEditionsWriteTheSplashSceneOneAndTheReadyBrush) {
   for (const char* edition : {"ONDAVIAPP", "GROWNUPAPP"}) {
     testing_support::TempDir shots, data;
     RunResult r = tooltest::Run(
         {"app", "--headless", "--edition", edition, "--screenshot", shots.str(), "--data-dir", data.str()});
     ASSERT_EQ(r.code, 0) << edition << "\n" << r.out << r.err;
     auto files = Pngs(shots.path());
-    ASSERT_EQ(files.size(), 2u) << edition << "\n" << r.out;
+    ASSERT_EQ(files.size(), 3u) << edition << "\n" << r.out;
     EXPECT_EQ(files[0], "00_Boot_Scene.png");
     EXPECT_EQ(files[1], "01_Start_Scene.png");
+    EXPECT_EQ(files[2], "brush_ready.png");
+    EXPECT_NE(r.out.find("brush Ready"), std::string::npos) << r.out;
     for (auto& f : files) EXPECT_TRUE(IsPng(shots.path() / f)) << f;
     EXPECT_NE(r.out.find("scene 1 \"Start Scene\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("sound on (master volume 1)"), std::string::npos) << r.out;

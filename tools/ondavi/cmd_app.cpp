@@ -24,6 +24,7 @@
 #include "app/shell/localization.h"
 #include "device/core/ov_core.h"
 #include "device/core/ov_local_store.h"
+#include "device/link/ov_bluetooth_manager.h"
 #include "device/sensing/ov_input.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/application.h"
@@ -149,14 +150,9 @@ class AppRun {
                     static_cast<double>(platform::audio::AudioListener::Volume()));
       pending_ = {s.buildIndex, s.name, world_->Elapsed() + (s.buildIndex == 0 ? 0.0 : kSettle), true, true};
       // Until the edition's menus exist, every scene after the boot scene carries the
-      // connection screen, with a menu host that logs what the screen asks of the menu.
-      if (s.buildIndex >= 1 && !app::OVConnectUI::instance) {
-        platform::engine::GameObject* host = platform::engine::GameObject::Create("MenuHost");
-        host->AddComponent<MenuHostLog>()->elapsed = [this] { return world_->Elapsed(); };
-        app::ConnectionScreenScene scene;
-        scene.menuLogic = host;
-        app::CreateConnectionScreen(scene);
-      }
+      // connection screen (placed once the device layer is up, as a menu scene comes after
+      // log-in), with a menu host that logs what the screen asks of the menu.
+      screenWanted_ = s.buildIndex >= 1;
     });
     world_->onFrame = [&] {
       if (windowed) {
@@ -166,6 +162,14 @@ class AppRun {
       }
       for (; next_ < steps.size() && steps[next_].at <= world_->Elapsed(); ++next_) Play(steps[next_]);
       ReportTexts();
+      if (screenWanted_ && !app::OVConnectUI::instance && DeviceLayerUp()) {
+        screenWanted_ = false;
+        platform::engine::GameObject* menuHost = platform::engine::GameObject::Create("MenuHost");
+        menuHost->AddComponent<MenuHostLog>()->elapsed = [this] { return world_->Elapsed(); };
+        app::ConnectionScreenScene scene;
+        scene.menuLogic = menuHost;
+        app::CreateConnectionScreen(scene);
+      }
       // The connection screen once the brush is Ready and its first battery samples (with the
       // brush's name) are drawn.
       if (readyAt_ < 0 && BrushReady()) {
@@ -249,6 +253,12 @@ class AppRun {
     }
   }
 
+  static bool DeviceLayerUp() {
+    auto manager = Ondavi::OVCore::BluetoothManager;
+    return Ondavi::OVCore::Input.Get() && manager &&
+           manager->InterfaceState() > Ondavi::BLEInterfaceState::Initialising;
+  }
+
   static bool BrushReady() {
     auto* input = Ondavi::OVCore::Input.Get();
     return input && input->GetConnectionState(1) == Ondavi::ConnectionState::Ready;
@@ -285,6 +295,7 @@ class AppRun {
   std::size_t next_ = 0;
   bool failed_ = false;
   bool textsReported_ = false;
+  bool screenWanted_ = false;
   double readyAt_ = -1;
   bool readyShot_ = false;
 };

@@ -221,6 +221,9 @@ void OVConnectUI::UpdateOndaviSystem() {
           if (OndaviConnectAttemptCount[i] < 1) {
             const bool automatic = !(buttons && buttons->usingManualConnection[i]);
             OndaviConnectAttemptCount[i] = automatic && allowAutoRescan ? 0 : 1;
+            // A tap that landed on an automatic scan makes it the user's attempt: its failure
+            // is reported like that of any manual attempt.
+            if (!automatic) popupShown = false;
           }
         } else {
           isScanning[i] = false;
