@@ -158,9 +158,12 @@ TEST_P(GameRoads, OneGameFromTheLevelRequestToTheHandOff) {
 
   // The game system boots into the profile selection; the child's profile is active.
   ASSERT_TRUE(engine->LoadScene(1));
-  ASSERT_TRUE(RunUntil([] { return app::GAMESYSTEM::GAMESYS && app::GAMESYSTEM::GAMESYS->CurrentSceneName ==
-                                                                    app::GAMESYSTEM::LoginSceneName; },
-                       5));
+  ASSERT_TRUE(RunUntil(
+      [] {
+        return app::GAMESYSTEM::GAMESYS &&
+               app::GAMESYSTEM::GAMESYS->CurrentSceneName == app::GAMESYSTEM::LoginSceneName;
+      },
+      5));
   app::GAMEDATA* store = app::GAMEDATA::instance;
   ASSERT_NE(store, nullptr);
   store->PROFILE.assign(app::GAMEDATA::kSlots, app::BrusherProfile());

@@ -40,7 +40,8 @@ LevelSceneParts DefaultParts() {
 }
 
 // The player's end animation as the stand-in plays it: one frame, then the message.
-platform::engine::Coroutine SendAfterAFrame(platform::engine::ObjectRef<GameObject> receiver, std::string method) {
+platform::engine::Coroutine SendAfterAFrame(platform::engine::ObjectRef<GameObject> receiver,
+                                            std::string method) {
   co_await platform::engine::NextFrame();
   platform::engine::SendMessage(receiver, method);
 }
@@ -131,15 +132,15 @@ void ScoreStarSystemStandIn::InputGameData(const std::vector<float>& secondsBrus
                                            bool ignoreRelativifyingPoints, bool usePreExistingScore,
                                            bool PlayerLevelPosistion) {
   calls.push_back({secondsBrushed, numberOfAchievements, totalPossibleAchievements, level, totalPoints,
-                   maximumPossibleScore, ignoreRelativifyingPoints, usePreExistingScore, PlayerLevelPosistion});
+                   maximumPossibleScore, ignoreRelativifyingPoints, usePreExistingScore,
+                   PlayerLevelPosistion});
   newStarSystemScoreReadOnly = 0;
   std::string times;
   for (float t : secondsBrushed) times += (times.empty() ? "" : " ") + Num(t);
-  LevelStandInJournal().push_back("ScorePage.InputGameData([" + times + "], " +
-                                  std::to_string(numberOfAchievements) + "/" +
-                                  std::to_string(totalPossibleAchievements) + ", level " + std::to_string(level) +
-                                  ", points " + std::to_string(totalPoints) + ", max " +
-                                  std::to_string(maximumPossibleScore) + ")");
+  LevelStandInJournal().push_back(
+      "ScorePage.InputGameData([" + times + "], " + std::to_string(numberOfAchievements) + "/" +
+      std::to_string(totalPossibleAchievements) + ", level " + std::to_string(level) + ", points " +
+      std::to_string(totalPoints) + ", max " + std::to_string(maximumPossibleScore) + ")");
 }
 
 void RewardsStandIn::CheckRewards() {

@@ -48,7 +48,8 @@ class GOPlayerSeam : public platform::engine::Behaviour {
   // Called once when play ends (victory true from the level). When the end animation has
   // finished, the player sends the message funcName to receiverObj ("TimeEndFinish" to the
   // level controller's object); until then the level's clock keeps running.
-  virtual void GameEnd(bool victory, platform::engine::GameObject* receiverObj, const std::string& funcName) = 0;
+  virtual void GameEnd(bool victory, platform::engine::GameObject* receiverObj,
+                       const std::string& funcName) = 0;
   // An enemy reached the player: the hurt animation.
   virtual void StartHurt() = 0;
 };
@@ -101,11 +102,11 @@ class RewardsSeam {
   BrusherProfile::Calendar brushMonth{};
   BrusherProfile::Rewards reward{};
 
-  void GetInput(int timeLeftVal, int timeRightVal, int timeBottomVal, int timeTopVal, int totalGoodBrushTimeVal,
-                int goodBrushDayVal, int twiceBrushedDaysVal, int totalEnemiesKilledVal, Date lastBrushDayVal,
-                Date lastGoodBrushDayVal, Date lastBrushedTwiceDayVal, Date firstBrushTodayVal,
-                bool checkBrushedTwiceVal, int levelVal, const BrusherProfile::Calendar& brushMontVal,
-                const BrusherProfile::Rewards& rewardVal);
+  void GetInput(int timeLeftVal, int timeRightVal, int timeBottomVal, int timeTopVal,
+                int totalGoodBrushTimeVal, int goodBrushDayVal, int twiceBrushedDaysVal,
+                int totalEnemiesKilledVal, Date lastBrushDayVal, Date lastGoodBrushDayVal,
+                Date lastBrushedTwiceDayVal, Date firstBrushTodayVal, bool checkBrushedTwiceVal, int levelVal,
+                const BrusherProfile::Calendar& brushMontVal, const BrusherProfile::Rewards& rewardVal);
   virtual void CheckRewards() = 0;
 };
 
@@ -182,8 +183,9 @@ class ScoreStarSystemStandIn : public ScoreStarSystemSeam {
   };
   std::vector<Inputs> calls;
   void InputGameData(const std::vector<float>& secondsBrushed, int numberOfAchievements,
-                     int totalPossibleAchievements, int level, int totalPoints, bool ignoreRelativifyingPoints,
-                     bool usePreExistingScore, bool PlayerLevelPosistion) override;
+                     int totalPossibleAchievements, int level, int totalPoints,
+                     bool ignoreRelativifyingPoints, bool usePreExistingScore,
+                     bool PlayerLevelPosistion) override;
 };
 
 // Changes nothing; a test may give it a rule (the profile's fields may be changed in

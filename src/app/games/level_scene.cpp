@@ -98,7 +98,8 @@ LevelSceneScript* BuildLevelScene() {
   objects.GOBackground = Actor("GOBackground");
 
   // The score page, shown after a game of more than 30 s.
-  platform::ui::Image* page = platform::ui::CreatePanel("GameOverObject", ui, platform::ui::Color{0, 0, 0, 0.6f});
+  platform::ui::Image* page =
+      platform::ui::CreatePanel("GameOverObject", ui, platform::ui::Color{0, 0, 0, 0.6f});
   objects.GameOverObject = page->gameObject();
   objects.GameOverObject->SetActive(false);
 

@@ -45,7 +45,9 @@ std::string Join(const std::vector<std::string>& lines) {
   return out;
 }
 
-BrusherProfile* ActiveProfile() { return GAMEDATA::instance ? GAMEDATA::instance->GetActiveProfile() : nullptr; }
+BrusherProfile* ActiveProfile() {
+  return GAMEDATA::instance ? GAMEDATA::instance->GetActiveProfile() : nullptr;
+}
 
 }  // namespace
 
@@ -112,13 +114,15 @@ void LevelSceneScript::Start() {
   PlayerScript = GOPlayer ? GOPlayer->GetComponent<GOPlayerSeam>() : nullptr;
   // The clock, the level geometry, the countdown, the player, the lasers, the enemies, the
   // background.
-  for (GameObject* actor : {ManagerTime, ManagerWorld, GOTimer, GOPlayer, LaserManager, EnemyManager, GOBackground})
+  for (GameObject* actor :
+       {ManagerTime, ManagerWorld, GOTimer, GOPlayer, LaserManager, EnemyManager, GOBackground})
     if (actor) actor->SetActive(true);
   GameOverManager = GetComponent<GameOverManagerScript>();
 
-  totalDefaultEnemies =
-      RoundHalfEven(static_cast<double>(static_cast<float>(totalDefaultEnemies) * Chronos::relativityMultiplier()));
-  if (!enemyManagerScript && EnemyManager) enemyManagerScript = EnemyManager->GetComponent<EnemyManagerSeam>();
+  totalDefaultEnemies = RoundHalfEven(
+      static_cast<double>(static_cast<float>(totalDefaultEnemies) * Chronos::relativityMultiplier()));
+  if (!enemyManagerScript && EnemyManager)
+    enemyManagerScript = EnemyManager->GetComponent<EnemyManagerSeam>();
   if (enemyManagerScript) {
     enemyManagerScript->MaxEnemies = totalDefaultEnemies;
     enemyManagerScript->Initialize();
@@ -249,7 +253,8 @@ void LevelSceneScript::CheckMilestones() {
   }
 }
 
-void LevelSceneScript::DisplayRequest(bool textOverride, float textTime, const std::vector<std::string>& textMessage) {
+void LevelSceneScript::DisplayRequest(bool textOverride, float textTime,
+                                      const std::vector<std::string>& textMessage) {
   const std::string text = Join(textMessage);
   if (ScreenMessanger)
     ScreenMessanger->DisplayMessage(ScreenTextRich, text, textTime, textOverride);
@@ -267,9 +272,13 @@ void LevelSceneScript::RegisterScore(int point) {
 
 // ---- the end ----
 
-GOTimerScript* LevelSceneScript::Countdown() const { return GOTimer ? GOTimer->GetComponent<GOTimerScript>() : nullptr; }
+GOTimerScript* LevelSceneScript::Countdown() const {
+  return GOTimer ? GOTimer->GetComponent<GOTimerScript>() : nullptr;
+}
 
-float LevelSceneScript::GameTimer() const { return TimeScript::instance ? TimeScript::instance->Timer : 0.0f; }
+float LevelSceneScript::GameTimer() const {
+  return TimeScript::instance ? TimeScript::instance->Timer : 0.0f;
+}
 
 void LevelSceneScript::ButtonActionAbort() {
   if (GOTimerScript* countdown = Countdown()) countdown->EndIt(0);
@@ -342,7 +351,8 @@ void LevelSceneScript::StartGameOverPanel() {
   const BrusherProfile::Rewards oldRewards = store->GetRewardsValue();
   const int exLevel = profile->level;
   if (GameOverManager)
-    GameOverManager->RewardSystem(*profile, EnemiesKilled, DataUpGTime, DataDownGTime, DataLeftGTime, DataRightGTime);
+    GameOverManager->RewardSystem(*profile, EnemiesKilled, DataUpGTime, DataDownGTime, DataLeftGTime,
+                                  DataRightGTime);
 
   std::vector<bool> newRewards(BrusherProfile::kRewardCount);
   for (int i = 0; i < BrusherProfile::kRewardCount; ++i)
@@ -381,9 +391,11 @@ void LevelSceneScript::StartGameOverPanel() {
     for (int i = 0; i < BrusherProfile::kRewardCount; ++i)
       if (store->NewUnlocks[static_cast<std::size_t>(i)] || oldRewards[i]) ++achievements;
   }
-  page->maximumPossibleScore = RoundHalfEven(static_cast<double>(
-      static_cast<float>(profile->level) / static_cast<float>(kTopLevel) * static_cast<float>(page->maximumPossibleScore)));
-  page->InputGameData(times, achievements, kPossibleAchievements, profile->level, enemiesKilled, false, false, false);
+  page->maximumPossibleScore =
+      RoundHalfEven(static_cast<double>(static_cast<float>(profile->level) / static_cast<float>(kTopLevel) *
+                                        static_cast<float>(page->maximumPossibleScore)));
+  page->InputGameData(times, achievements, kPossibleAchievements, profile->level, enemiesKilled, false, false,
+                      false);
   score_ = page->newStarSystemScoreReadOnly;
 
   auto label = [&shell = GamesShell()](platform::ui::TextLabel* l, const char* key) {
@@ -408,8 +420,8 @@ void LevelSceneScript::SyncProfile() {
                                     DataUpFTime, DataUpGTime, DataDownFTime, DataDownGTime, timer, score_);
     if (GameInput().GetConnectionState(1) >= Ondavi::ConnectionState::Connected)
       profile->RegisterOndavi(GameInput().GetSerial(1));
-    GamesScreens().SetPostGameNotifications(
-        profile->Name, {profile->ValidUpTime, profile->ValidDownTime, profile->ValidLeftTime, profile->ValidRightTime});
+    GamesScreens().SetPostGameNotifications(profile->Name, {profile->ValidUpTime, profile->ValidDownTime,
+                                                            profile->ValidLeftTime, profile->ValidRightTime});
     // Saved before the post: a game played offline, or whose post fails, is kept.
     GAMEDATA::instance->SaveData();
   } else {
@@ -542,8 +554,9 @@ void GameOverManagerScript::RewardSystem(BrusherProfile& profileData, int enemie
   rewards->GetInput(static_cast<int>(leftValue), static_cast<int>(rightValue), static_cast<int>(downValue),
                     static_cast<int>(upValue), static_cast<int>(totalGood), profileData.goodBrushDay,
                     profileData.twiceBrushedDays, profileData.totalEnemiesKilled, profileData.lastBrushDay,
-                    profileData.lastGoodBrushDay, profileData.lastBrushedTwiceDay, profileData.firstBrushToday,
-                    profileData.checkBrushedTwice, profileData.level, profileData.brushMonth, profileData.reward);
+                    profileData.lastGoodBrushDay, profileData.lastBrushedTwiceDay,
+                    profileData.firstBrushToday, profileData.checkBrushedTwice, profileData.level,
+                    profileData.brushMonth, profileData.reward);
   rewards->CheckRewards();
   // UpdatePlayerData.
   profileData.goodBrushDay = rewards->goodBrushDay;

@@ -76,7 +76,8 @@ class HandOffTest : public LevelTest {
       return page;
     };
     parts.sendScore = [this] {
-      calls.push_back(std::string("SendScore(") + (Stored() != storedAtReminders ? "saved" : "not saved") + ")");
+      calls.push_back(std::string("SendScore(") + (Stored() != storedAtReminders ? "saved" : "not saved") +
+                      ")");
     };
     screens = std::make_shared<Reminders>(*this);
     app::SetGamesScreens(screens);
@@ -106,8 +107,8 @@ class HandOffTest : public LevelTest {
   void Play(double side, double abortAt) {
     StartLevel();
     PlayBegins();
-    for (BrushingDirection d :
-         {BrushingDirection::Up, BrushingDirection::Down, BrushingDirection::Left, BrushingDirection::Right}) {
+    for (BrushingDirection d : {BrushingDirection::Up, BrushingDirection::Down, BrushingDirection::Left,
+                                BrushingDirection::Right}) {
       brush->Brush(d, BrushingSpeed::Good);
       RunSeconds(side);
     }
@@ -162,9 +163,9 @@ TEST_P(HandOffOrder, CallsInOrder) {
 }
 
 const CallList kSessionClosedByName = {"SetProfileID(Mia, 1, name)", "SetCustomSensorsField(Region, GB, 1)",
-                                    "SetCustomSensorsField(BuildVersion, 1.0.0, 1)", "InGameplay(false)"};
+                                       "SetCustomSensorsField(BuildVersion, 1.0.0, 1)", "InGameplay(false)"};
 const CallList kSessionClosedById = {"SetProfileID(p-17, 1, id)", "SetCustomSensorsField(Region, GB, 1)",
-                                  "SetCustomSensorsField(BuildVersion, 1.0.0, 1)", "InGameplay(false)"};
+                                     "SetCustomSensorsField(BuildVersion, 1.0.0, 1)", "InGameplay(false)"};
 
 CallList Join(CallList a, const CallList& b) {
   a.insert(a.end(), b.begin(), b.end());

@@ -36,7 +36,8 @@ TEST_F(LevelTest, CountInThenPlayAboutTwoSecondsAfterTheLevelLoaded) {
   EXPECT_DOUBLE_EQ(T(), 2.0);
   EXPECT_EQ(Message(), "");
   EXPECT_EQ(shell->Calls("VoiceOver.PlayCount"),
-            (std::vector<std::string>{"VoiceOver.PlayCount(3)", "VoiceOver.PlayCount(2)", "VoiceOver.PlayCount(1)"}));
+            (std::vector<std::string>{"VoiceOver.PlayCount(3)", "VoiceOver.PlayCount(2)",
+                                      "VoiceOver.PlayCount(1)"}));
   EXPECT_EQ(Timer(), 0.0f);
   Run(1);
   EXPECT_EQ(Timer(), 0.125f);
@@ -47,8 +48,8 @@ TEST_F(LevelTest, AccountIdIsTheUserIdElseTheEmailAndTheEnemyPoolFollowsTheTarge
     std::string userId, email, expected;
     int target, enemies;
   };
-  for (const Case& c : {Case{"u-42", "parent@x.org", "u-42", 120, 20}, Case{"", "parent@x.org", "parent@x.org", 180, 30},
-                        Case{"", "", "", 240, 40}}) {
+  for (const Case& c : {Case{"u-42", "parent@x.org", "u-42", 120, 20},
+                        Case{"", "parent@x.org", "parent@x.org", 180, 30}, Case{"", "", "", 240, 40}}) {
     SCOPED_TRACE(c.expected);
     TearDown();
     SetUp();
@@ -58,7 +59,8 @@ TEST_F(LevelTest, AccountIdIsTheUserIdElseTheEmailAndTheEnemyPoolFollowsTheTarge
     StartLevel();
     EXPECT_EQ(brush->accountID, c.expected);
     EXPECT_EQ(level->enemyManagerScript->MaxEnemies, c.enemies);
-    EXPECT_EQ(app::LevelStandInJournal().front(), "EnemyManager.Initialize(" + std::to_string(c.enemies) + ")");
+    EXPECT_EQ(app::LevelStandInJournal().front(),
+              "EnemyManager.Initialize(" + std::to_string(c.enemies) + ")");
     // Every actor switched on, the score page not yet.
     for (auto* actor : {level->ManagerTime, level->ManagerWorld, level->GOTimer, level->GOPlayer,
                         level->LaserManager, level->EnemyManager, level->GOBackground})
@@ -106,11 +108,10 @@ TEST_F(LevelTest, CountdownOfATwoMinuteGame) {
   EXPECT_EQ(Changes(lastTen), (std::vector<std::string>{"9", "8", "7", "6", "5", "4", "3", "2", "1", "0"}));
   std::vector<std::string> counted = shell->Calls("VoiceOver.PlayCount");
   counted.erase(counted.begin(), counted.begin() + 3);  // the count-in
-  EXPECT_EQ(counted, (std::vector<std::string>{"VoiceOver.PlayCount(9)", "VoiceOver.PlayCount(8)",
-                                               "VoiceOver.PlayCount(7)", "VoiceOver.PlayCount(6)",
-                                               "VoiceOver.PlayCount(5)", "VoiceOver.PlayCount(4)",
-                                               "VoiceOver.PlayCount(3)", "VoiceOver.PlayCount(2)",
-                                               "VoiceOver.PlayCount(1)"}));
+  EXPECT_EQ(counted, (std::vector<std::string>{
+                         "VoiceOver.PlayCount(9)", "VoiceOver.PlayCount(8)", "VoiceOver.PlayCount(7)",
+                         "VoiceOver.PlayCount(6)", "VoiceOver.PlayCount(5)", "VoiceOver.PlayCount(4)",
+                         "VoiceOver.PlayCount(3)", "VoiceOver.PlayCount(2)", "VoiceOver.PlayCount(1)"}));
   EXPECT_EQ(Message(), "_MISSONA");
   EXPECT_EQ(Count("VoiceOver.PlayFinishVoice()"), 1);
   EXPECT_EQ(app::LevelStandInJournal().back(), "Player.GameEnd(true, TimeEndFinish)");
@@ -208,14 +209,16 @@ TEST_P(PraiseTest, AllFourSidesPastAMilestoneBeforeTheLevelIs110SecondsOld) {
 INSTANTIATE_TEST_SUITE_P(
     Milestones, PraiseTest,
     ::testing::Values(
-        PraiseCase{"SevenSeconds", 7.25, 0, {"DisplayMessage(_GOODBRUSH, 2)", "VoiceOver.PlayMilestoneVoice(0)"}},
+        PraiseCase{
+            "SevenSeconds", 7.25, 0, {"DisplayMessage(_GOODBRUSH, 2)", "VoiceOver.PlayMilestoneVoice(0)"}},
         PraiseCase{"ExactlySevenIsNotPast", 7.0, 0, {}},
         PraiseCase{"FourteenSeconds",
                    14.25,
                    0,
                    {"DisplayMessage(_GOODBRUSH, 2)", "VoiceOver.PlayMilestoneVoice(0)",
                     "DisplayMessage(_GREATBRUSH, 2)", "VoiceOver.PlayMilestoneVoice(1)"}},
-        PraiseCase{"ReachedAtT109", 7.25, 102, {"DisplayMessage(_GOODBRUSH, 2)", "VoiceOver.PlayMilestoneVoice(0)"}},
+        PraiseCase{
+            "ReachedAtT109", 7.25, 102, {"DisplayMessage(_GOODBRUSH, 2)", "VoiceOver.PlayMilestoneVoice(0)"}},
         PraiseCase{"ReachedAtT111", 7.25, 104, {}}),
     [](const ::testing::TestParamInfo<PraiseCase>& info) { return info.param.name; });
 
@@ -264,12 +267,13 @@ TEST_P(PromptTest, ShownWhileTheCauseLastsAndForAFurther1Point1Seconds) {
   EXPECT_EQ(Message(), c.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Prompts, PromptTest,
-    ::testing::Values(PromptCase{"TooFast", BrushingSpeed::Fast, BrushingPressure::Good, "_SD", "VoiceOver.PlaySlowDown()"},
-                      PromptCase{"TooHard", BrushingSpeed::Good, BrushingPressure::High,
-                                 "_InGame_BrushAlert_TooHard", "VoiceOver.PlayTooHardPrompt()"}),
-    [](const ::testing::TestParamInfo<PromptCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Prompts, PromptTest,
+                         ::testing::Values(PromptCase{"TooFast", BrushingSpeed::Fast, BrushingPressure::Good,
+                                                      "_SD", "VoiceOver.PlaySlowDown()"},
+                                           PromptCase{"TooHard", BrushingSpeed::Good, BrushingPressure::High,
+                                                      "_InGame_BrushAlert_TooHard",
+                                                      "VoiceOver.PlayTooHardPrompt()"}),
+                         [](const ::testing::TestParamInfo<PromptCase>& info) { return info.param.name; });
 
 struct AbortCase {
   const char* name;
@@ -338,6 +342,34 @@ INSTANTIATE_TEST_SUITE_P(Aborts, AbortTest,
                          ::testing::Values(AbortCase{"AfterTenSecondsByTheBackKey", 10, true},
                                            AbortCase{"InTheCountInByTheExitButton", -1, false}),
                          [](const ::testing::TestParamInfo<AbortCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace gamestest
+
+namespace gamestest {
+namespace {
+
+// The collaborators' slots: an emptied slot is served by its default again, and the player's
+// stand-in reports the end of its animation one frame after GameEnd.
+TEST_F(LevelTest, EmptiedSlotsFallBackToTheDefaultsAndThePlayerReportsAFrameLater) {
+  app::LevelParts().addPlayer = nullptr;
+  app::LevelParts().sendScore = nullptr;
+  ASSERT_TRUE(app::LevelParts().addPlayer);
+  ASSERT_TRUE(app::LevelParts().sendScore);
+
+  GameObject* receiver = GameObject::Create("Receiver");
+  int reports = 0;
+  auto* r = receiver->AddComponent<Host>();
+  r->RegisterMessage("Done", [&](const Value&) { ++reports; });
+  app::GOPlayerSeam* player = app::LevelParts().addPlayer(*GameObject::Create("Player"));
+  player->GameEnd(true, receiver, "Done");
+  EXPECT_EQ(reports, 0);
+  Frame();
+  EXPECT_EQ(reports, 1);
+  Frames(3);
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(app::LevelStandInJournal().back(), "Player.GameEnd(true, Done)");
+}
 
 }  // namespace
 }  // namespace gamestest
