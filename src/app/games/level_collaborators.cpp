@@ -50,7 +50,7 @@ platform::engine::Coroutine SendAfterAFrame(platform::engine::ObjectRef<GameObje
 
 LevelSceneParts& LevelParts() {
   static LevelSceneParts parts = DefaultParts();
-  // A slot emptied by a caller is served by its stand-in again.
+  // A slot emptied by a caller is served by its default again.
   if (!parts.addEnemyManager || !parts.addPlayer || !parts.addScorePage || !parts.makeRewards ||
       !parts.sendScore) {
     LevelSceneParts defaults = DefaultParts();
