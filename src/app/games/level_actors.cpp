@@ -26,11 +26,6 @@ class LevelMarkersStandIn : public platform::engine::Behaviour {
   GameObject* muzzleDown = nullptr;
   GameObject* muzzleSide = nullptr;
 
- protected:
-  void Awake() override { Place(); }
-  void Start() override { Place(); }
-
- private:
   void Place() {
     const LevelWorldScript* world = LevelWorldScript::instance;
     if (!world) return;
@@ -47,6 +42,10 @@ class LevelMarkersStandIn : public platform::engine::Behaviour {
     put(muzzleDown, centre + Vector3(0, -half * 0.6f, 0));
     put(muzzleSide, centre);
   }
+
+ protected:
+  void Awake() override { Place(); }
+  void Start() override { Place(); }
 };
 
 GameObject* Marker(const char* tag, GameObject* parent) {
@@ -85,6 +84,7 @@ void AddLevelWorldActors(const LevelSceneObjects& objects) {
     markers->muzzleUp = Marker("IronsightUP", objects.GOPlayer);
     markers->muzzleDown = Marker("IronsightDOWN", objects.GOPlayer);
     markers->muzzleSide = Marker("IronsightSIDE", objects.GOPlayer);
+    markers->Place();
   }
   if (objects.LaserManager) {
     auto* lasers = objects.LaserManager->AddComponent<WeaponManager>();
