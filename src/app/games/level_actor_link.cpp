@@ -89,19 +89,31 @@ ActorRandomSource& ActorRandom() {
 
 void SetActorRandom(std::shared_ptr<ActorRandomSource> source) { InstalledRandom() = std::move(source); }
 
+namespace {
+
+template <class T>
+bool TakeFront(std::vector<T>& list, T& out) {
+  if (list.empty()) return false;
+  out = list.front();
+  list.erase(list.begin());
+  return true;
+}
+
+}  // namespace
+
 int ScriptedActorRandom::Range(int min, int max) {
-  if (nextInt_ < ints.size()) return ints[nextInt_++];
-  return ActorRandomSource::Range(min, max);
+  int v = 0;
+  return TakeFront(ints, v) ? v : ActorRandomSource::Range(min, max);
 }
 
 float ScriptedActorRandom::Range(float min, float max) {
-  if (nextFloat_ < floats.size()) return floats[nextFloat_++];
-  return ActorRandomSource::Range(min, max);
+  float v = 0;
+  return TakeFront(floats, v) ? v : ActorRandomSource::Range(min, max);
 }
 
 float ScriptedActorRandom::Value() {
-  if (nextValue_ < values.size()) return values[nextValue_++];
-  return ActorRandomSource::Value();
+  float v = 0;
+  return TakeFront(values, v) ? v : ActorRandomSource::Value();
 }
 
 }  // namespace app

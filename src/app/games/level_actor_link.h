@@ -67,7 +67,8 @@ ActorRandomSource& ActorRandom();
 // nullptr goes back to the UI layer's random source.
 void SetActorRandom(std::shared_ptr<ActorRandomSource> source);
 
-// Draws given in order by a test; when a list runs out the UI layer's source answers.
+// Draws given by a test, each taken from the front of its list; when a list is empty the UI
+// layer's source answers.
 class ScriptedActorRandom : public ActorRandomSource {
  public:
   std::vector<int> ints;
@@ -76,9 +77,6 @@ class ScriptedActorRandom : public ActorRandomSource {
   int Range(int min, int max) override;
   float Range(float min, float max) override;
   float Value() override;
-
- private:
-  std::size_t nextInt_ = 0, nextFloat_ = 0, nextValue_ = 0;
 };
 
 }  // namespace app
