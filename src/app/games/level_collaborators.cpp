@@ -6,6 +6,7 @@
 #include "app/games/game_data.h"
 #include "app/games/level_actors.h"
 #include "app/games/rewards.h"
+#include "app/games/score_page.h"
 #include "platform/engine/coroutine.h"
 
 namespace app {
@@ -28,9 +29,7 @@ LevelSceneParts DefaultParts() {
   LevelSceneParts parts;
   parts.addEnemyManager = &AddEnemyManager;
   parts.addPlayer = [](GameObject& g) -> GOPlayerSeam* { return g.AddComponent<GOPlayerStandIn>(); };
-  parts.addScorePage = [](GameObject& g) -> ScoreStarSystemSeam* {
-    return g.AddComponent<ScoreStarSystemStandIn>();
-  };
+  parts.addScorePage = [](GameObject& g) -> ScoreStarSystemSeam* { return BuildScorePage(g); };
   parts.makeRewards = []() -> std::unique_ptr<RewardsSeam> { return std::make_unique<Rewards>(); };
   parts.sendScore = [] {
     if (GAMEDATA::instance) GAMEDATA::instance->SendScore();
