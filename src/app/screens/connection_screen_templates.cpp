@@ -4,7 +4,7 @@
 
 #include "app/screens/ov_connect_ui.h"
 #include "app/screens/ov_menu_buttons.h"
-#include "app/screens/screen_popup.h"
+#include "app/shell/generic_popup_controller.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/sprite.h"
 #include "platform/ui/templates.h"
@@ -102,42 +102,11 @@ GameObject* BuildButtons(GameObject* parent) {
   return root;
 }
 
+// The shared popup's look with the arrow that points at the connect button (family app).
 GameObject* BuildAlert(GameObject* parent) {
-  platform::ui::Image* shade = platform::ui::CreatePanel("ConnectionAlertPopup", parent, Color(0, 0, 0, 0.55f));
-  GameObject* root = shade->gameObject();
-  auto* popup = root->AddComponent<ScreenPopup>();
-  ObjectRef<ScreenPopup> ref(popup);
-
-  platform::ui::Image* panel = platform::ui::CreateImage("Panel", root, {900, 700}, "roundedSquare_50r");
-  panel->type = platform::ui::Image::Type::Sliced;
-  popup->panelRect = panel->GetRectTransform();
-
-  platform::ui::TextLabel* text = platform::ui::CreateText("Content", panel->gameObject(), "", {820, 480}, 36);
-  Pin(RectTransform::Of(text), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 50});
-  text->alignment = TextAlignment::Center;
-  text->color = kInk;
-  popup->contentText = text;
-
-  platform::ui::Button* confirm = platform::ui::CreateButton("Confirm", panel->gameObject(), "Yes", {300, 90});
-  Pin(RectTransform::Of(confirm->gameObject()), {0.5f, 0}, {0.5f, 0}, {-170, 40});
-  confirm->onClick.AddListener([ref] {
-    if (ScreenPopup* p = ref.Get()) p->Confirm();
-  });
-  popup->confirmButton = confirm;
-  platform::ui::Button* cancel = platform::ui::CreateButton("Cancel", panel->gameObject(), "No", {300, 90});
-  Pin(RectTransform::Of(cancel->gameObject()), {0.5f, 0}, {0.5f, 0}, {170, 40});
-  cancel->onClick.AddListener([ref] {
-    if (ScreenPopup* p = ref.Get()) p->Cancel();
-  });
-  popup->cancelButton = cancel;
-  platform::ui::Button* exit = platform::ui::CreateButton("Exit", panel->gameObject(), "X", {80, 80});
-  Pin(RectTransform::Of(exit->gameObject()), {1, 1}, {1, 1}, {-20, -20});
-  exit->onClick.AddListener([ref] {
-    if (ScreenPopup* p = ref.Get()) p->Exit();
-  });
-  popup->exitButton = exit;
-
-  // The arrow that points at the connect button (family app).
+  GenericPopupController* popup = BuildGenericPopup(parent);
+  GameObject* root = popup->gameObject();
+  root->SetName("ConnectionAlertPopup");
   platform::ui::Image* pointer = platform::ui::CreateImage("Pointer", root, {80, 80}, "OV_Pointer");
   pointer->raycastTarget = false;
   pointer->gameObject()->SetActive(false);

@@ -3,8 +3,8 @@
 #include "app/games/chronos.h"
 #include "app/games/games_account_seam.h"
 #include "app/games/games_shell_seam.h"
+#include "app/shell/generic_popup_controller.h"
 #include "app/screens/ov_menu_buttons.h"
-#include "app/screens/screen_popup.h"
 #include "device/core/ov_core.h"
 #include "device/core/ov_debug.h"
 #include "device/link/ov_bluetooth_manager.h"
@@ -139,11 +139,11 @@ void OVConnectUI::IntialiseMenuElement() {
   if (!grownUp) {
     GameObject* alertParent = uiCanvas.Get() ? uiCanvas.Get() : gameObject();
     if (GameObject* alert = platform::ui::Instantiate(connectionAlertPopup, alertParent)) {
-      connectionPopup = alert->GetComponent<ScreenPopup>();
+      connectionPopup = alert->GetComponent<GenericPopupController>();
       if (GameObject* pointer = alert->FindChild("Pointer"))
         connectButtonPointer = platform::ui::RectTransform::Of(pointer);
       if (auto* rect = platform::ui::RectTransform::Of(alert)) rect->anchoredPosition = {0, 0};
-      if (ScreenPopup* popup = connectionPopup.Get()) {
+      if (GenericPopupController* popup = connectionPopup.Get()) {
         if (auto* panel = popup->panelRect.Get();
             panel && shell.deviceAspect() == gseam::AspectType::SUPERWIDE)
           panel->SetLocalScale({0.8f, 0.8f, 1});
@@ -388,7 +388,7 @@ void OVConnectUI::MotorStart(int i, int p, Ondavi::OVInput& input) {
       ready[q - 1] = !input.IsElectric(q) || input.IsMotorRunning(q);
       if (input.IsMotorRunning(q) && ConnectionAlertShown()) {
         popupActive = false;
-        if (ScreenPopup* popup = connectionPopup.Get()) popup->Hide();
+        if (GenericPopupController* popup = connectionPopup.Get()) popup->gameObject()->SetActive(false);
         if (input.IsElectric(q == 1 ? 2 : 1))
           if (OVUI_MenuButtons* buttons = ovButtons.Get()) buttons->PlayButtonAction();
       }
@@ -400,7 +400,7 @@ void OVConnectUI::MotorStart(int i, int p, Ondavi::OVInput& input) {
     if (GamesShell().AlertShown()) GamesShell().ForceHideAlertPopup();
   } else if (ConnectionAlertShown()) {
     popupActive = false;
-    if (ScreenPopup* popup = connectionPopup.Get()) popup->Hide();
+    if (GenericPopupController* popup = connectionPopup.Get()) popup->gameObject()->SetActive(false);
   }
   PrepareLaunchGameSession();
 }
@@ -414,8 +414,8 @@ void OVConnectUI::PrepareLaunchGameSession() {
 
 bool OVConnectUI::ConnectionAlertShown() const {
   if (IsGrownUp()) return GamesShell().AlertShown();
-  ScreenPopup* popup = connectionPopup.Get();
-  return popup && popup->Shown();
+  GenericPopupController* popup = connectionPopup.Get();
+  return popup && popup->gameObject()->ActiveInHierarchy();
 }
 
 void OVConnectUI::ShowPopup(PopupType popupAlert, int player) {
@@ -425,8 +425,8 @@ void OVConnectUI::ShowPopup(PopupType popupAlert, int player) {
   if (auto* pointer = connectButtonPointer.Get()) pointer->gameObject()->SetActive(false);
   if (InGame() || !allowPopups) return;
 
-  ScreenPopup* popup = connectionPopup.Get();
-  if (!popupActive || (popup && !popup->Shown())) {
+  GenericPopupController* popup = connectionPopup.Get();
+  if (!popupActive || (popup && !popup->gameObject()->ActiveInHierarchy())) {
     std::string text;
     std::string receiver = "OndaviPopupDismissed";
     bool question = false;
@@ -487,6 +487,7 @@ void OVConnectUI::ShowPopup(PopupType popupAlert, int player) {
 
     if (!grownUp) {
       if (popup) {
+        popup->gameObject()->SetActive(true);
         popup->SetPopup(text, true);
         if (question)
           popup->SetPopupDualAction(gameObject(), receiver, true);
@@ -523,8 +524,8 @@ void OVConnectUI::ShowPopup(PopupType popupAlert, int player) {
 void OVConnectUI::HideConnectionAlert() {
   if (IsGrownUp()) {
     if (GamesShell().AlertShown()) GamesShell().ForceHideAlertPopup();
-  } else if (ScreenPopup* popup = connectionPopup.Get()) {
-    popup->Hide();
+  } else if (GenericPopupController* popup = connectionPopup.Get()) {
+    popup->gameObject()->SetActive(false);
   }
   lastPopup = PopupType::NOCONNECTION;
   popupActive = false;

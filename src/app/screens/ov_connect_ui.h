@@ -32,7 +32,7 @@ class OVInput;
 namespace app {
 
 class OVUI_MenuButtons;
-class ScreenPopup;
+class GenericPopupController;
 
 class OVConnectUI : public platform::engine::Behaviour {
  public:
@@ -80,7 +80,7 @@ class OVConnectUI : public platform::engine::Behaviour {
 
   // ---- per-screen state ----
   platform::engine::ObjectRef<OVUI_MenuButtons> ovButtons;
-  platform::engine::ObjectRef<ScreenPopup> connectionPopup;
+  platform::engine::ObjectRef<GenericPopupController> connectionPopup;
   platform::engine::ObjectRef<platform::ui::RectTransform> connectButtonPointer;
   platform::engine::ObjectRef<platform::audio::AudioSource> buttonSound;
   PopupType lastPopup = PopupType::BLUETOOTH;

@@ -14,7 +14,7 @@
 #include "app/games/games_shell_seam.h"
 #include "app/screens/ov_connect_ui.h"
 #include "app/screens/ov_menu_buttons.h"
-#include "app/screens/screen_popup.h"
+#include "app/shell/generic_popup_controller.h"
 #include "device/core/ov_core.h"
 #include "device/core/ov_debug.h"
 #include "device/link/ov_bluetooth_manager.h"
@@ -118,11 +118,11 @@ class ConnectionTest : public ::testing::Test {
   Ondavi::OVInput& input() { return *Ondavi::OVCore::Input.Get(); }
   ConnectionState State() { return input().GetConnectionState(1); }
   app::OVUI_MenuButtons* buttons() { return ui ? ui->ovButtons.Get() : nullptr; }
-  app::ScreenPopup* alert() { return ui->connectionPopup.Get(); }
+  app::GenericPopupController* alert() { return ui->connectionPopup.Get(); }
   bool AlertShown() { return ui->ConnectionAlertShown(); }
   std::string AlertText() {
     if (shell->app == app::gseam::AppType::GROWNUPAPP) return shell->alertShown ? shell->alertText : "";
-    return alert() && alert()->Shown() ? alert()->Text() : "";
+    return AlertShown() && alert()->Body() ? alert()->Body()->GetText() : "";
   }
   platform::ui::TextLabel* NameLabel() { return buttons()->ondaviNameLabel.Get(); }
   std::string BatterySprite() {

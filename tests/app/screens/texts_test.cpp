@@ -3,6 +3,8 @@
 #include <set>
 
 #include "app/screens/local_notification_controller.h"
+#include "app/screens/ov_connect_ui.h"
+#include "app/screens/ov_menu_buttons.h"
 #include "app/screens/screen_texts.h"
 #include "app/screens/store_manager.h"
 #include "platform/ui/templates.h"
@@ -39,6 +41,23 @@ TEST_F(ScreensTest, EveryKeyLookedUpHasAnEnglishText) {
     app::StoreManager* page = app::StoreManager::OpenPage(canvas->gameObject());
     Frame();
     page->ShowAgeGate();
+  }
+  // Every connection alert with every attempt count, in the children's and the grown-up app.
+  app::RegisterConnectionScreenTemplates();
+  for (auto running : {app::gseam::AppType::VELLORA, app::gseam::AppType::GROWNUPAPP}) {
+    shell->app = running;
+    app::OVConnectUI* ui = app::CreateConnectionScreen({});
+    Frame();
+    for (int kind = 0; kind <= static_cast<int>(app::OVConnectUI::PopupType::LOCATIONPERMISSION); ++kind)
+      for (int count = 1; count <= 3; ++count) {
+        ui->OndaviConnectAttemptCount[0] = count;
+        ui->HideConnectionAlert();
+        shell->ForceHideAlertPopup();
+        ui->ShowPopup(static_cast<app::OVConnectUI::PopupType>(kind), 0);
+      }
+    ui->MissingOndaviResult(0);
+    Destroy(ui->gameObject());
+    Frame();
   }
   platform::ui::Templates::Clear();
 
