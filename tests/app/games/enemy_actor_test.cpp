@@ -148,7 +148,9 @@ TEST_F(EnemyTest, AKillCountsAndPraisesOnlyTheLastOfAWindowBefore110Seconds) {
     EXPECT_TRUE(enemy->Busy);
     EXPECT_EQ(enemy->FXDeadScript->plays > 0, true);
     EXPECT_EQ(level->messages.size(), c.praised ? 1u : 0u);
-    if (c.praised) EXPECT_EQ(level->messages[0], shell->GetLocalization("_WELLDONE") + "\n+100 2.000000");
+    if (c.praised) {
+      EXPECT_EQ(level->messages[0], shell->GetLocalization("_WELLDONE") + "\n+100 2.000000");
+    }
     Steps(20);
     EXPECT_FALSE(enemy->Alive);
   }
