@@ -51,6 +51,15 @@ class ShellServicesForGames : public GamesShellStandIn {
   void PlayMissonAborted() override;
   void PlayFinishVoice() override;
   static VoiceOver& Voice();
+
+  // The shell's animation host and animations (shell_ui_bridge.cpp).
+  void Shake(platform::ui::RectTransform* targetObjectRect, platform::ui::Vector2 sDir, float duration,
+             float speed, float maxVariance) override;
+  Behaviour* AddButtonAnim(GameObject& target) override;
+  // The MenuAnimation on the host (the level comes from the active profile); without one
+  // nothing plays, and Stop still offers the rate-app prompt.
+  void MenuAnimationPlay(GameObject* host, int level) override;
+  void MenuAnimationStop(GameObject* host) override;
 };
 // SetGamesShell(a ShellServicesForGames). The app calls it once at start-up, with
 // InstallGamesIntoShell.

@@ -31,6 +31,8 @@ void GlobalUIController::ShowLoadingLayer(bool) { isLoading = true; }
 void GlobalUIController::HideLoadingLayer() { isLoading = false; }
 void GlobalUIController::ForceHideAlertPopup() { ++alertHiddenCount; }
 
+void GlobalUIController::ShowRateAppPopup() { ++rateAppRequests; }
+
 void GlobalUIController::ResetForTesting() {
   currentTheme = UITheme::None;
   uiThemeChanged.clear();
@@ -41,6 +43,7 @@ void GlobalUIController::ResetForTesting() {
   isLoading = false;
   setupCount = 0;
   alertHiddenCount = 0;
+  rateAppRequests = 0;
 }
 
 }  // namespace app

@@ -64,6 +64,10 @@ class GlobalUIController : public platform::engine::Behaviour {
   static inline bool isLoading = false;
   // Hides the shared alert of the live layer.
   static void ForceHideAlertPopup();
+  // Offers the rate-app prompt (the level-up animation's end); counted until the prompt
+  // itself is built.
+  static void ShowRateAppPopup();
+  static inline int rateAppRequests = 0;
   // Times the layer was set up and the alert hidden (for the boot checks).
   static inline int setupCount = 0;
   static inline int alertHiddenCount = 0;
