@@ -289,10 +289,12 @@ TEST_F(VoiceOverTest, AStoredIndexThatNamesNoVoicePlaysNothing) {
 
 TEST_F(VoiceOverTest, ASecondVoiceOverRemovesItsObject) {
   GameObject* other = GameObject::Create("Level copy");
+  platform::engine::ObjectRef<GameObject> copy(other);
   other->AddComponent<VoiceOver>();
   Frame();
   EXPECT_EQ(VoiceOver::Instance, voice);
-  EXPECT_TRUE(other->DestroyPending() || engine->Find("Level copy") == nullptr);
+  // Read through the weak handle: the copy may already be gone.
+  EXPECT_TRUE(copy.Get() == nullptr || copy->DestroyPending());
 }
 
 }  // namespace

@@ -36,6 +36,9 @@ class SoundEnv : public ShellEnv {
   }
   void TearDown() override {
     ShellEnv::TearDown();
+    // The engine and its objects are gone: forget them, so a test that starts again gets new ones.
+    boot = nullptr;
+    holder = nullptr;
     AudioClip::ResetRegistry();
     AudioListener::ResetToDefaults();
     platform::audio::AudioBackend::SetCurrent(nullptr);
