@@ -144,6 +144,7 @@ void GAMEDATA::Awake() {
   NewLevelUnlocked = false;
   NewHighScore = false;
   NewUnlocks = {};
+  RegisterSyncMessages();
 }
 
 // ---- Escaping ----------------------------------------------------------------------------

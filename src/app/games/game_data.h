@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/games/brusher_profile.h"
+#include "app/games/game_data_model.h"
 #include "platform/engine/object.h"
 
 namespace app {
@@ -119,12 +120,34 @@ class GAMEDATA : public platform::engine::Behaviour {
   const std::vector<std::vector<std::string>>& GetLeaderboardData() const { return LeaderboardData; }
   void ResetLeaderboardAlive() { LeaderboardAlive = false; }
 
-  // Score sync with the family backend. Recording stand-ins until the sync is built: each
-  // call is counted and changes nothing.
+  // ---- score sync with the family backend (game_data_sync.cpp) ----
+  // The laser game's record of a profile; dates in universal time.
+  OVAPI_GameDataModel::Vellora buildGameData(const BrusherProfile& profileIn) const;
+  // Posts the active profile's record for the account's user; the answer comes back to
+  // "SingleSyncResult" on this store's object.
   void SendScore();
+  // The answer of that post: a set whose display_name is the active profile's display name
+  // replaces the active profile, in place (whoever holds the profile sees the new values; the
+  // last matching set wins); then the six slots are written, matched or not. An int code or a
+  // failure record changes and writes nothing.
+  void SingleSyncResult(const platform::engine::Value& result);
+  // Rebuilds all six slots from an answer, sorted and written (no request names it).
+  void SendResult(const platform::engine::Value& result);
+  // A new alive profile from a record. Values are checked as they are taken: the calendar is
+  // 30 days and the rewards 9 entries (padded or cut, each 0 or 1), the level at least 1, an
+  // avatar other than 0 and 1 is 0, no count or time is negative, the enemies count is
+  // truncated (0 when it is no number, clamped to an int), and a date text that cannot be read
+  // keeps the profile's default (logged).
+  BrusherProfile ConvertOnlineData(const std::string& displayName, const OVAPI_GameDataModel::Vellora& onlineData,
+                                   int playerAge) const;
+  // Posts the records of the alive, named profiles in slot order through the score cache;
+  // with none the cache downloads the account's sets instead.
   void SyncAllProfiles();
+  // Fill slots 0.. from the score cache's laser-game sets (then dropped from the cache) or its
+  // general sets (kept), on the slots' existing objects; at most six sets are read.
   void LoadVelloraScore();
   void LoadScore();
+  // Calls of the four operations above so far.
   int sendScoreCalls = 0;
   int syncAllProfilesCalls = 0;
   int loadVelloraScoreCalls = 0;
@@ -138,6 +161,8 @@ class GAMEDATA : public platform::engine::Behaviour {
   void Awake() override;
 
  private:
+  // Answers "SingleSyncResult" and "SendResult" by name.
+  void RegisterSyncMessages();
   // Keeps the whole stored text under a free backup key (not twice the same text).
   void KeepBackup(const std::string& text);
 

@@ -63,22 +63,36 @@ void GamesAccountStandIn::SetPlayerEmail(const std::string& value) {
   loggedIn = true;
 }
 
+// Score sets in an answer get their empty names filled, as the family client does.
+static platform::engine::Value Filled(platform::engine::Value answer) {
+  if (auto sets = ScoreSetsIn<OVAPI_GameDataModel::gameScoreSetJSON_Vellora>(answer)) {
+    FillEmptyNames(*sets);
+    return platform::engine::Value::Record(std::move(*sets));
+  }
+  if (auto sets = ScoreSetsIn<OVAPI_GameDataModel::AllProfiles>(answer)) {
+    FillEmptyNames(*sets);
+    return platform::engine::Value::Record(std::move(*sets));
+  }
+  return answer;
+}
+
 void GamesAccountStandIn::Ask(Request request) {
   std::optional<Value> answer = NextAnswer(request.name);
+  if (answer) answer = Filled(std::move(*answer));
   auto receiver = request.receiver;
   std::string method = request.method;
   requests.push_back(std::move(request));
   if (answer) AnswerNextFrame(receiver, std::move(method), std::move(*answer));
 }
 
-void GamesAccountStandIn::PostAllGameData(const std::string& user, const Value& gameDataArray,
+void GamesAccountStandIn::PostAllGameData(const std::string& user, const std::vector<GameRecord>& gameDataArray,
                                           GameObject* rObj, const std::string& rFunction) {
-  Ask({"PostAllGameData", {user}, gameDataArray, rObj, rFunction});
+  Ask({"PostAllGameData", {user}, Value::Record(gameDataArray), rObj, rFunction});
 }
 
-void GamesAccountStandIn::PostSingleGameData(const std::string& user, const Value& gameData, GameObject* rObj,
-                                             const std::string& rFunction) {
-  Ask({"PostSingleGameData", {user}, gameData, rObj, rFunction});
+void GamesAccountStandIn::PostSingleGameData(const std::string& user, const GameRecord& gameData,
+                                             GameObject* rObj, const std::string& rFunction) {
+  Ask({"PostSingleGameData", {user}, Value::Record(gameData), rObj, rFunction});
 }
 
 void GamesAccountStandIn::EditProfile(const std::string& user, const std::string& targetProfile,
@@ -101,10 +115,10 @@ void GamesAccountStandIn::LogRecommendationEvent(const std::string& user, const 
   Ask({"LogRecommendationEvent", {user}, recommendations, rObj, rFunction});
 }
 
-void GamesAccountStandIn::SyncAll(const platform::engine::ValueList& allGameData) {
+void GamesAccountStandIn::SyncAll(const std::vector<GameRecord>& allGameData) {
   using gseam::ServerDataState;
-  scoresVellora_ = Value();
-  scoresGeneral_ = Value();
+  scoresVellora_.reset();
+  scoresGeneral_.reset();
   if (!internet) {
     state_ = ServerDataState::Failed;
     return;
@@ -116,13 +130,14 @@ void GamesAccountStandIn::SyncAll(const platform::engine::ValueList& allGameData
   }
   state_ = ServerDataState::Loading;
   GamesShell().ShowLoadingLayer(true);
-  requests.push_back({"PostAllGameData", {userId}, Value(allGameData), nullptr, ""});
+  requests.push_back({"PostAllGameData", {userId}, Value::Record(allGameData), nullptr, ""});
   std::optional<Value> answer = NextAnswer("PostAllGameData");
   if (!answer) return;  // never answered: the cache stays Loading
   platform::MainThreadDispatcher::Enqueue([this, alive = alive_, answer = std::move(*answer)] {
     if (!*alive) return;
-    if (answer.Is<platform::engine::ValueList>()) {
-      if (GamesShell().currentApp() == gseam::AppType::VELLORA) scoresVellora_ = answer;
+    if (auto sets = ScoreSetsIn<OVAPI_GameDataModel::gameScoreSetJSON_Vellora>(answer)) {
+      FillEmptyNames(*sets);
+      if (GamesShell().currentApp() == gseam::AppType::VELLORA) scoresVellora_ = std::move(*sets);
       state_ = ServerDataState::Success;
     } else {
       state_ = ServerDataState::Failed;
@@ -145,8 +160,9 @@ void GamesAccountStandIn::Download(bool withLoadingLayer) {
   platform::MainThreadDispatcher::Enqueue(
       [this, alive = alive_, withLoadingLayer, answer = std::move(*answer)] {
         if (!*alive) return;
-        if (answer.Is<platform::engine::ValueList>()) {
-          scoresGeneral_ = answer;
+        if (auto sets = ScoreSetsIn<OVAPI_GameDataModel::AllProfiles>(answer)) {
+          FillEmptyNames(*sets);
+          scoresGeneral_ = std::move(*sets);
           state_ = gseam::ServerDataState::Success;
         } else {
           state_ = gseam::ServerDataState::Failed;

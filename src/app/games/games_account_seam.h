@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/games/game_data_model.h"
 #include "platform/engine/object.h"
 #include "platform/engine/value.h"
 #include "platform/ui/date_time.h"
@@ -89,11 +90,15 @@ class GamesAccountSeam {
   // The family backend's REST root, an https address ending in "/api/v1".
   virtual std::string apiRoot() = 0;
   virtual std::string currentGameID() = 0;
-  // Requests; the answer goes to rFunction on rObj. Records whose types belong to the game
-  // data are passed as values.
-  virtual void PostAllGameData(const std::string& user, const Value& gameDataArray, GameObject* rObj,
-                               const std::string& rFunction) = 0;
-  virtual void PostSingleGameData(const std::string& user, const Value& gameData, GameObject* rObj,
+  // Requests; the answer goes to rFunction on rObj. The scores posts answer a list of
+  // score sets (a std::vector<OVAPI_GameDataModel::gameScoreSetJSON_Vellora> record, or a
+  // value list of such sets), an int code or a failure record.
+  using GameRecord = OVAPI_GameDataModel::Vellora;
+  using VelloraSets = std::vector<OVAPI_GameDataModel::gameScoreSetJSON_Vellora>;
+  using GeneralSets = std::vector<OVAPI_GameDataModel::AllProfiles>;
+  virtual void PostAllGameData(const std::string& user, const std::vector<GameRecord>& gameDataArray,
+                               GameObject* rObj, const std::string& rFunction) = 0;
+  virtual void PostSingleGameData(const std::string& user, const GameRecord& gameData, GameObject* rObj,
                                   const std::string& rFunction) = 0;
   virtual void EditProfile(const std::string& user, const std::string& targetProfile,
                            const std::vector<std::string>& previousNames, int playerAge, GameObject* rObj,
@@ -107,12 +112,12 @@ class GamesAccountSeam {
   virtual gseam::ServerDataState serverState() = 0;
   virtual void SetServerState(gseam::ServerDataState state) = 0;
   // The laser game's score sets of the last synchronisation, and the general sets of the
-  // last plain download (lists of records; empty when none).
-  virtual Value scores_vellora() = 0;
-  virtual Value scores_general() = 0;
-  // The profile store drops the laser-game sets once it has read them (an empty value).
-  virtual void SetScores_vellora(const Value& sets) = 0;
-  virtual void SyncAll(const platform::engine::ValueList& allGameData) = 0;
+  // last plain download (absent when none).
+  virtual std::optional<VelloraSets> scores_vellora() = 0;
+  virtual std::optional<GeneralSets> scores_general() = 0;
+  // The profile store drops the laser-game sets once it has read them (nullopt).
+  virtual void SetScores_vellora(std::optional<VelloraSets> sets) = 0;
+  virtual void SyncAll(const std::vector<GameRecord>& allGameData) = 0;
   virtual void GetScore() = 0;
 
   // ---- used by the connection screen ----
@@ -157,7 +162,8 @@ class GamesAccountStandIn : public GamesAccountSeam {
   struct Request {
     std::string name;               // e.g. "EditProfile"
     std::vector<std::string> args;  // the text and number arguments, in order
-    Value payload;                  // the record or list argument, if any
+    // The record or list argument, if any (a GameRecord, a std::vector<GameRecord>, ...).
+    Value payload;
     platform::engine::ObjectRef<GameObject> receiver;
     std::string method;
   };
@@ -178,7 +184,9 @@ class GamesAccountStandIn : public GamesAccountSeam {
 
   // Scripts the next answer of a request by name ("EditProfile", "PostAllGameData", ...,
   // and "GetScores" for the score cache's download). std::nullopt: the request is never
-  // answered. An unscripted request answers -1 (no connection).
+  // answered. An unscripted request answers -1 (no connection). Score sets answered to a
+  // scores post or download have an empty scores_data.Name or displayName filled from their
+  // display_name first, as the family client does.
   void Script(const std::string& requestName, std::optional<Value> answer);
 
   bool HasAccount() override { return present; }
@@ -197,9 +205,9 @@ class GamesAccountStandIn : public GamesAccountSeam {
 
   std::string apiRoot() override { return root; }
   std::string currentGameID() override { return gameId; }
-  void PostAllGameData(const std::string& user, const Value& gameDataArray, GameObject* rObj,
+  void PostAllGameData(const std::string& user, const std::vector<GameRecord>& gameDataArray, GameObject* rObj,
                        const std::string& rFunction) override;
-  void PostSingleGameData(const std::string& user, const Value& gameData, GameObject* rObj,
+  void PostSingleGameData(const std::string& user, const GameRecord& gameData, GameObject* rObj,
                           const std::string& rFunction) override;
   void EditProfile(const std::string& user, const std::string& targetProfile,
                    const std::vector<std::string>& previousNames, int playerAge, GameObject* rObj,
@@ -211,10 +219,10 @@ class GamesAccountStandIn : public GamesAccountSeam {
 
   gseam::ServerDataState serverState() override { return state_; }
   void SetServerState(gseam::ServerDataState state) override { state_ = state; }
-  Value scores_vellora() override { return scoresVellora_; }
-  Value scores_general() override { return scoresGeneral_; }
-  void SetScores_vellora(const Value& sets) override { scoresVellora_ = sets; }
-  void SyncAll(const platform::engine::ValueList& allGameData) override;
+  std::optional<VelloraSets> scores_vellora() override { return scoresVellora_; }
+  std::optional<GeneralSets> scores_general() override { return scoresGeneral_; }
+  void SetScores_vellora(std::optional<VelloraSets> sets) override { scoresVellora_ = std::move(sets); }
+  void SyncAll(const std::vector<GameRecord>& allGameData) override;
   void GetScore() override;
 
   // Connection-screen values. accountInfo absent: the account record is not loaded.
@@ -256,8 +264,8 @@ class GamesAccountStandIn : public GamesAccountSeam {
   gseam::ServerDataState state_ = gseam::ServerDataState::None;
   // Answers queued for the next frame check it: the stand-in may be gone by then.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  Value scoresVellora_;
-  Value scoresGeneral_;
+  std::optional<VelloraSets> scoresVellora_;
+  std::optional<GeneralSets> scoresGeneral_;
 };
 
 }  // namespace app

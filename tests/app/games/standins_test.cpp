@@ -212,34 +212,52 @@ TEST_F(StandInTest, BackendRequestsAnswerTheReceiverAFrameLaterAsScripted) {
 }
 
 TEST_F(StandInTest, ScoreCacheFollowsItsStates) {
+  using M = app::OVAPI_GameDataModel;
   auto& a = app::GamesAccounts();
-  const ValueList records{Value("profile record")};
+  std::vector<M::Vellora> records(1);
+  records[0].Name = "Anna";
+  M::gameScoreSetJSON_Vellora set;
+  set.display_name = "Anna";  // scores_data without names: filled from display_name
 
-  accounts->Script("PostAllGameData", Value(ValueList{Value("set")}));
+  accounts->Script("PostAllGameData", Value(ValueList{Value::Record(set)}));
   a.SyncAll(records);
   EXPECT_EQ(a.serverState(), ServerDataState::Loading);
   EXPECT_EQ(shell->loadingLayerRequests, 1);
   a.SyncAll(records);  // under way: nothing more is posted
   Frame();
   EXPECT_EQ(a.serverState(), ServerDataState::Success);
-  EXPECT_EQ(a.scores_vellora().As<ValueList>().size(), 1u);
+  ASSERT_TRUE(a.scores_vellora());
+  ASSERT_EQ(a.scores_vellora()->size(), 1u);
+  EXPECT_EQ((*a.scores_vellora())[0].scores_data.Name, "Anna");
+  EXPECT_EQ((*a.scores_vellora())[0].scores_data.displayName, "Anna");
   EXPECT_EQ(shell->loadingLayerRequests, 0);
-  EXPECT_EQ(accounts->requests.size(), 1u);
+  ASSERT_EQ(accounts->requests.size(), 1u);
+  ASSERT_TRUE(accounts->requests[0].payload.Is<std::vector<M::Vellora>>());
+  EXPECT_EQ(accounts->requests[0].payload.As<std::vector<M::Vellora>>()[0].Name, "Anna");
 
-  a.SetScores_vellora(Value());  // the profile store has read them
-  EXPECT_TRUE(a.scores_vellora().IsNone());
+  a.SetScores_vellora(std::nullopt);  // the profile store has read them
+  EXPECT_FALSE(a.scores_vellora());
 
+  accounts->Script("PostAllGameData", Value(ValueList{Value::Record(set)}));
+  a.SyncAll(records);
+  Frame();
   accounts->Script("PostAllGameData", Value(-1));
   a.SyncAll(records);
-  EXPECT_TRUE(a.scores_vellora().IsNone());  // cleared when a synchronisation starts
+  EXPECT_FALSE(a.scores_vellora());  // cleared when a synchronisation starts
   Frame();
   EXPECT_EQ(a.serverState(), ServerDataState::Failed);
 
-  accounts->Script("GetScores", Value(ValueList{Value("a"), Value("b")}));
+  accounts->Script("GetScores", Value::Record(std::vector<M::AllProfiles>(2)));
   a.SyncAll({});  // an empty list downloads instead
   Frame();
   EXPECT_EQ(a.serverState(), ServerDataState::Success);
-  EXPECT_EQ(a.scores_general().As<ValueList>().size(), 2u);
+  ASSERT_TRUE(a.scores_general());
+  EXPECT_EQ(a.scores_general()->size(), 2u);
+
+  accounts->Script("GetScores", Value(ValueList{Value("not a set")}));
+  a.SyncAll({});
+  Frame();
+  EXPECT_EQ(a.serverState(), ServerDataState::Failed);
 
   accounts->internet = false;
   a.SyncAll(records);
