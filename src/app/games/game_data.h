@@ -138,8 +138,8 @@ class GAMEDATA : public platform::engine::Behaviour {
   // avatar other than 0 and 1 is 0, no count or time is negative, the enemies count is
   // truncated (0 when it is no number, clamped to an int), and a date text that cannot be read
   // keeps the profile's default (logged).
-  BrusherProfile ConvertOnlineData(const std::string& displayName, const OVAPI_GameDataModel::Vellora& onlineData,
-                                   int playerAge) const;
+  BrusherProfile ConvertOnlineData(const std::string& displayName,
+                                   const OVAPI_GameDataModel::Vellora& onlineData, int playerAge) const;
   // Posts the records of the alive, named profiles in slot order through the score cache;
   // with none the cache downloads the account's sets instead.
   void SyncAllProfiles();

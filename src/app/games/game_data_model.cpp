@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <type_traits>
@@ -23,9 +23,9 @@ const Ondavi::Logger logger{"App.GameRecords"};
 
 // ---- the key lists, in order, base first ----
 
-#define OV_FIELDS_OF(T)                                 \
-  template <class V, class R>                           \
-    requires std::is_same_v<std::remove_const_t<R>, T> \
+#define OV_FIELDS_OF(T)                              \
+  template <class V, class R>                        \
+  requires std::is_same_v<std::remove_const_t<R>, T> \
   void VisitFields(V& v, R& r)
 
 OV_FIELDS_OF(M::GameDataStruct) {
@@ -295,8 +295,7 @@ template <class R>
 struct IsScoreSet<M::ScoreSetOf<R>> : std::true_type {};
 
 template <class V, class R>
-  requires IsScoreSet<std::remove_const_t<R>>::value
-void VisitFields(V& v, R& r) {
+requires IsScoreSet<std::remove_const_t<R>>::value void VisitFields(V& v, R& r) {
   v("display_name", r.display_name);
   v("age", r.age);
   v("target_duration", r.target_duration);
@@ -322,8 +321,7 @@ OJson Out(const std::vector<T>& list);
 template <class T>
 OJson Out(const std::optional<std::vector<T>>& list);
 template <class R>
-  requires std::is_class_v<R>
-OJson Out(const R& record);
+requires std::is_class_v<R> OJson Out(const R& record);
 
 struct Writer {
   OJson& json;
@@ -344,8 +342,7 @@ OJson Out(const std::optional<std::vector<T>>& list) {
   return list ? Out(*list) : OJson::array();
 }
 template <class R>
-  requires std::is_class_v<R>
-OJson Out(const R& record) {
+requires std::is_class_v<R> OJson Out(const R& record) {
   OJson out = OJson::object();
   Writer writer{out};
   VisitFields(writer, record);
@@ -370,8 +367,8 @@ bool In(const J& j, int& out) {
   }
   if (j.is_number_integer()) {
     const auto v = j.template get<std::int64_t>();
-    out = static_cast<int>(std::clamp<std::int64_t>(v, static_cast<std::int64_t>(kMin),
-                                                    static_cast<std::int64_t>(kMax)));
+    out = static_cast<int>(
+        std::clamp<std::int64_t>(v, static_cast<std::int64_t>(kMin), static_cast<std::int64_t>(kMax)));
     return true;
   }
   if (j.is_number_float()) {
@@ -400,7 +397,7 @@ bool In(const J& j, std::vector<T>& out);
 template <class J, class T>
 bool In(const J& j, std::optional<std::vector<T>>& out);
 template <class J, class R>
-  requires std::is_class_v<R>
+requires std::is_class_v<R>
 bool In(const J& j, R& record);
 
 template <class J>
@@ -438,7 +435,7 @@ bool In(const J& j, std::optional<std::vector<T>>& out) {
   return ok;
 }
 template <class J, class R>
-  requires std::is_class_v<R>
+requires std::is_class_v<R>
 bool In(const J& j, R& record) {
   if (!j.is_object()) return false;
   std::vector<std::string> badKeys;
@@ -479,9 +476,9 @@ OVAPI_GameDataModel::Full::Full() {
   lastBrushDay = lastBrushedTwiceDay = lastGoodBrushDay = lastInterval = firstBrushToday = date;
 }
 
-#define OV_GAME_RECORD_JSON(T)                                                                    \
-  nlohmann::ordered_json ToJson(const T& record) { return Out(record); }                         \
-  void FromJson(const nlohmann::ordered_json& json, T& record) { In(json, record); }             \
+#define OV_GAME_RECORD_JSON(T)                                                       \
+  nlohmann::ordered_json ToJson(const T& record) { return Out(record); }             \
+  void FromJson(const nlohmann::ordered_json& json, T& record) { In(json, record); } \
   void FromJson(const nlohmann::json& json, T& record) { In(json, record); }
 OV_GAME_RECORD_JSON(OVAPI_GameDataModel::Vellora)
 OV_GAME_RECORD_JSON(OVAPI_GameDataModel::VelloraLantern)

@@ -13,11 +13,10 @@
 // range are clamped. The only list whose absence matters is `brushMonth`: a record without it
 // carries no game progress, so it is kept as an optional in the laser game's records.
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/engine/value.h"
 
@@ -201,8 +200,8 @@ class OVAPI_GameDataModel {
     Floats savedImageColours;
     Texts savedImagename;
     int Score = 0, Star = 0;
-    float TotalDownTime = 0, totalEnemiesKilled = 0, TotalGameTime = 0, TotalLeftTime = 0,
-          TotalRightTime = 0, TotalUpTime = 0;
+    float TotalDownTime = 0, totalEnemiesKilled = 0, TotalGameTime = 0, TotalLeftTime = 0, TotalRightTime = 0,
+          TotalUpTime = 0;
     int trainedConstrains = 0;
     bool TutorialViewed = false;
     Ints tutorialViewed;

@@ -178,7 +178,8 @@ void GAMEDATA::SendScore() {
   ++sendScoreCalls;
   const BrusherProfile* active = GetActiveProfile();
   if (!active) {
-    logger.Error(Ondavi::LogContext().Add("index", ActiveProfileIndex), "No active profile: no score is sent.");
+    logger.Error(Ondavi::LogContext().Add("index", ActiveProfileIndex),
+                 "No active profile: no score is sent.");
     return;
   }
   GamesAccountSeam& accounts = GamesAccounts();
@@ -223,7 +224,8 @@ void GAMEDATA::SendResult(const platform::engine::Value& result) {
 }
 
 BrusherProfile GAMEDATA::ConvertOnlineData(const std::string& displayName,
-                                           const OVAPI_GameDataModel::Vellora& onlineData, int playerAge) const {
+                                           const OVAPI_GameDataModel::Vellora& onlineData,
+                                           int playerAge) const {
   BrusherProfile p;
   p.Alive = true;
   p.parseID = onlineData._id;

@@ -85,8 +85,9 @@ void GamesAccountStandIn::Ask(Request request) {
   if (answer) AnswerNextFrame(receiver, std::move(method), std::move(*answer));
 }
 
-void GamesAccountStandIn::PostAllGameData(const std::string& user, const std::vector<GameRecord>& gameDataArray,
-                                          GameObject* rObj, const std::string& rFunction) {
+void GamesAccountStandIn::PostAllGameData(const std::string& user,
+                                          const std::vector<GameRecord>& gameDataArray, GameObject* rObj,
+                                          const std::string& rFunction) {
   Ask({"PostAllGameData", {user}, Value::Record(gameDataArray), rObj, rFunction});
 }
 

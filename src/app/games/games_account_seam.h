@@ -205,8 +205,8 @@ class GamesAccountStandIn : public GamesAccountSeam {
 
   std::string apiRoot() override { return root; }
   std::string currentGameID() override { return gameId; }
-  void PostAllGameData(const std::string& user, const std::vector<GameRecord>& gameDataArray, GameObject* rObj,
-                       const std::string& rFunction) override;
+  void PostAllGameData(const std::string& user, const std::vector<GameRecord>& gameDataArray,
+                       GameObject* rObj, const std::string& rFunction) override;
   void PostSingleGameData(const std::string& user, const GameRecord& gameData, GameObject* rObj,
                           const std::string& rFunction) override;
   void EditProfile(const std::string& user, const std::string& targetProfile,
