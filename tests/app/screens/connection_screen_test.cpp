@@ -40,6 +40,19 @@ TEST_F(ConnectionTest, BrushInRangeAtStartIsNamedOnceWithoutAnAlert) {
   EXPECT_EQ(accounts->screenEvents, std::vector<std::string>{"Main Menu"});
 }
 
+TEST(BrushButtonNames, PlayerOfAButton) {
+  platform::engine::Engine engine;
+  const std::vector<std::pair<std::string, std::optional<int>>> cases = {
+      {"ConnectButton_0", 0}, {"DisConnButton_1", 1}, {"ConnectButton_", std::nullopt},
+      {"ConnectButton_x", std::nullopt}, {"ConnectButton_2", std::nullopt}, {"ConnectButton_-1", std::nullopt},
+      {"Short", std::nullopt}, {"ConnectButton_1 ", std::nullopt}};
+  for (const auto& [name, player] : cases) {
+    platform::engine::GameObject* g = platform::engine::GameObject::Create(name);
+    EXPECT_EQ(app::OVUI_MenuButtons::PlayerOfButton(g), player) << name;
+  }
+  EXPECT_EQ(app::OVUI_MenuButtons::PlayerOfButton(nullptr), std::nullopt);
+}
+
 struct NamingCase {
   const char* name;
   std::vector<app::gseam::ondaviData> named;
