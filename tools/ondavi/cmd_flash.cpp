@@ -402,9 +402,9 @@ class FlashRoad {
       phase_ = "reconnecting";
       live_.Note(Now() + "Attempt " + std::to_string(n) + ": " + a.result);
       // Back with the new application, or in the bootloader again for the next attempt.
-      // The device layer connects the brush again by its address. A brush left in its
-      // bootloader may not come up that way (no sensor service); then the console does what
-      // the connect button does, a scan, which recognises the bootloader's advertisement.
+      // The device layer connects the brush again by its address and takes the road that
+      // the brush's services show (application or bootloader). Should the brush stay idle
+      // for a while, the console does what the connect button does: a scan.
       const Version wanted = Version::ParseOrZero(imageRevision_);
       double idleSince = -1.0;
       bool back = world_->RunUntil(
