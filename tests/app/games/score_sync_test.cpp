@@ -8,8 +8,13 @@
 
 #include "app/games/game_data.h"
 #include "app/games/game_data_model.h"
+#include "app/games/level_collaborators.h"
 #include "platform/engine/player_prefs.h"
+#include "platform/http/http_client.h"
+#include "platform/tasks/main_thread_dispatcher.h"
 #include "profiles_fixture.h"
+#include "sim/backend/family_backend.h"
+#include "support/test_support.h"
 
 namespace gamestest {
 namespace {
@@ -403,6 +408,89 @@ TEST_F(ScoreSyncTest, SendResultRebuildsAllSlots) {
   EXPECT_NE(Stored().find("Zed"), std::string::npos);
   store->SendResult(Value(-1));  // ignored
   EXPECT_EQ(store->PROFILE[0].displayName(), "Zed");
+}
+
+// The scores post as the family client will send it (the client itself comes with the
+// accounts): the body of score sets to "/data/scores" with the log-in token, the answer read
+// back into sets and handed to the receiver.
+class WireAccounts : public app::GamesAccountStandIn {
+ public:
+  void PostSingleGameData(const std::string& user, const GameRecord& gameData, GameObject* rObj,
+                          const std::string& rFunction) override {
+    const std::string url = root + "/data/scores?user_id=" + platform::http::EncodeQueryComponent(user) +
+                            "&game_id=" + platform::http::EncodeQueryComponent(gameId);
+    auto request =
+        platform::http::Request::PostRaw(url, app::ScoreSetsBody({M::PostSet(gameData)}), "application/json");
+    request.WithHeader("Auth", tokenValue);
+    platform::engine::ObjectRef<GameObject> receiver(rObj);
+    platform::http::HttpClient::Default()->Send(
+        std::move(request), [receiver, rFunction](const platform::http::Response& response) {
+          Value answer(-1);
+          if (response.Succeeded() && response.status_code / 100 == 2)
+            if (auto sets = app::ReadScoreSets_Vellora(response.Text())) {
+              app::FillEmptyNames(*sets);
+              answer = Value::Record(std::move(*sets));
+            }
+          platform::engine::SendMessage(receiver, rFunction, answer);
+        });
+  }
+};
+
+TEST_F(ScoreSyncTest, TheEndOfGamePostReachesTheLocalFamilyBackend) {
+  sim::FamilyBackend backend;
+  ASSERT_TRUE(backend.Start());
+  sim::FamilyAccount account;
+  account.email = "parent@example.org";
+  account.targetDuration = 150;
+  const std::string token = backend.AddAccount(account);
+  const std::string userId = backend.AccountByToken(token)->userId;
+  // The backend stores the record and answers the account's sets with its id.
+  backend.AccountRoute("POST", "/data/scores",
+                       [](sim::FamilyAccount& acc, const sim::RecordedRequest& rq, const sim::PathParams&) {
+                         auto sets = nlohmann::ordered_json::parse(rq.body, nullptr, false);
+                         if (!sets.is_array()) return sim::FamilyBackend::Fail(400, "Bad body");
+                         for (auto& set : sets) {
+                           set["scores_data"]["_id"] = "backend-id-1";
+                           set["scores_data"]["HighScore"] = 900;
+                           set["age"] = 7;
+                           set["target_duration"] = acc.targetDuration;
+                         }
+                         return sim::Answer::Json(200, sets);
+                       });
+  auto wire = std::make_shared<WireAccounts>();
+  wire->root = backend.ApiRoot();
+  wire->tokenValue = token;
+  wire->userId = userId;
+  wire->email = "parent@example.org";
+  wire->gameId = "vellora";
+  app::SetGamesAccounts(wire);
+  auto client = std::make_shared<platform::http::HttpClient>();
+  platform::http::HttpClient::SetDefault(client);
+
+  PutActive(Fixture());
+  BrusherProfile& held = *store->GetActiveProfile();
+  app::LevelParts().sendScore();  // the level's end-of-game post
+  const bool answered = testing_support::Eventually([&] {
+    Frame(0.0);
+    return held.parseID == "backend-id-1" && client->InFlight() == 0 &&
+           platform::MainThreadDispatcher::Pending() == 0;
+  });
+  platform::http::HttpClient::SetDefault(nullptr);
+  app::SetGamesAccounts(accounts);
+  ASSERT_TRUE(answered);
+
+  const auto rq = backend.Server().Last("POST", "/api/v1/data/scores");
+  ASSERT_TRUE(rq.has_value());
+  EXPECT_EQ(rq->Header("Auth"), token);
+  EXPECT_EQ(rq->Header("Content-Type"), "application/json");
+  EXPECT_EQ(rq->body.rfind(
+                R"([ {"display_name":"Annie","age":0,"target_duration":0,"scores_data":{"Name":"Anna")", 0),
+            0u);
+  // The answer's set replaced the held profile in place, and "GameData" holds it.
+  EXPECT_EQ(held.Score, 900);
+  EXPECT_EQ(held.Age, 7);
+  EXPECT_EQ(held.lastBrushDay, Local(2024, 3, 5));
+  EXPECT_NE(Stored().find("backend-id-1"), std::string::npos);
 }
 
 }  // namespace
