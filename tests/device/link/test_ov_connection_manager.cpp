@@ -338,6 +338,20 @@ TEST_F(ConnectionEnv, RebootingBrushReconnectsAfterThreeSecondsInItsBootloader) 
   EXPECT_EQ(platform::engine::Screen::SleepTimeout(), 45);
 }
 
+// The connection manager's deinitialise (a focus loss) stops its pre-ready task only: a
+// bootloader reconnect waiting out its 3 s still reconnects the brush.
+TEST_F(ConnectionEnv, DeinitialiseKeepsAWaitingBootloaderReconnect) {
+  auto brush = Brush(DeviceModel::Pulsar);
+  DevicePtr device = Connect();
+  ASSERT_TRUE(RunToState(device, ConnectionState::Ready));
+  device->UpdateStatus = FirmwareUpdateStatus::Rebooting;
+  brush->EnterBootloader();  // drops the link
+  ASSERT_TRUE(RunToState(device, ConnectionState::Disconnected));
+  cm->Deinitialise();
+  ASSERT_TRUE(Run([&] { return logs.Count("Reconnecting to a known device.") == 1; }, 10));
+  EXPECT_TRUE(RunToState(device, ConnectionState::Bootloader));
+}
+
 TEST_F(ConnectionEnv, RebootingScanWithoutATaggedBrushGivesUp) {
   Ondavi::OVSettings::ScanningTimeout = 6;
   Ondavi::OVSettings::AutoRescanMax = 1;
