@@ -11,7 +11,8 @@
 //      LevelParts().addEnemyManager(*enemyManagerObject)   // -> EnemyManagerSeam*
 //
 //    so the real class replaces the stand-in in the default slot (level_collaborators.cpp),
-//    and a test may put its own in;
+//    and a test may put its own in (the score page's default is BuildScorePage,
+//    score_page.h);
 //  - the reward rules: LevelParts().makeRewards returns a fresh object per finished game
 //    (Rewards, rewards.h; RewardsStandIn when a test puts it in);
 //  - the score post: LevelParts().sendScore (default: GAMEDATA::instance->SendScore()).

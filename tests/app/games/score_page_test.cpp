@@ -255,6 +255,11 @@ TEST_F(ScorePageRoadTest, AGameEndsOnTheScorePageWithTheJudgedProfile) {
   brush->Brush(BrushingDirection::None, BrushingSpeed::None);
   ASSERT_TRUE(RunUntil([&] { return level->PAUSE; }));
   ASSERT_TRUE(ScorePageShown());
+  // The profile's first recorded game opens the recommendation window (the stand-in only
+  // writes it down, so the test opens it).
+  ASSERT_EQ(shell->Calls("ShowRecommendation").size(), 1u);
+  shell->recommendationActive = true;
+  accounts->coverageCount = 1;
   auto* page = level->GameOverObject->GetComponent<ScoreStarSystem>();
   ASSERT_NE(page, nullptr);
   TimeUpCounter* counter = page->timeUpCounterScript;
@@ -285,6 +290,10 @@ TEST_F(ScorePageRoadTest, AGameEndsOnTheScorePageWithTheJudgedProfile) {
   EXPECT_EQ(counter->starsFillupValue, 3);
   EXPECT_EQ(counter->numOfAchiev, 8);
   EXPECT_FLOAT_EQ(counter->achievFillup->FillAmount(), 8.0f / 9.0f);
+  // A good-coverage game, but the window is open: no count, no rating prompt.
+  EXPECT_TRUE(counter->LevelBarEnded());
+  EXPECT_EQ(accounts->coverageCount, 1);
+  EXPECT_TRUE(shell->Calls("ShowRateAppPopup").empty());
 
   platform::render::RendererOptions options;
   options.width = 540;
