@@ -6,6 +6,7 @@
 #include "app/games/level_scene_script.h"
 #include "app/games/minor_components.h"
 #include "app/games/time_script.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/sprite.h"
@@ -117,6 +118,11 @@ LevelSceneScript* BuildLevelScene() {
   for (const auto& add : parts.addActors)
     if (add) add(objects);
 
+  // Placeholder sounds: the level's music and the praise chime.
+  level->MusicClip = platform::audio::AudioClip::Create("LevelMusic", 120.0f);
+  level->MusicVolume = 1.0f;
+  level->GoodBrushSound = platform::audio::AudioClip::Create("GoodBrush", 1.0f);
+  level->GoodBrushSoundVolume = 0.8f;
   level->ScreenTextRich = message;
   level->ScoreTextRich = score;
   level->ManagerTime = objects.ManagerTime;

@@ -204,6 +204,8 @@ TEST_P(PraiseTest, AllFourSidesPastAMilestoneBeforeTheLevelIs110SecondsOld) {
         line.starts_with("VoiceOver.PlayMilestoneVoice"))
       praise.push_back(line);
   EXPECT_EQ(praise, c.praise);
+  // The praise chime (sound on), a moment ago.
+  EXPECT_EQ(level->SoundPlayer->IsPlaying(), !c.praise.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
