@@ -2,12 +2,17 @@
 // itself, the game system requests "Level Scene", the brush follows a two-minute session from
 // the start of play, and the level runs to its end: the side times, the prompts, the
 // recordings written and uploaded to the local device-data backend, the game recorded in the
-// child's profile and saved, the reminders scheduled and the score posted.
+// child's profile and saved, the reminders scheduled and the score posted. On the way the
+// enemies come in from the four sides: those of the brushed side are shot down, the others
+// reach the player; a screenshot at 20 s of play shows the beam and the enemies walking in.
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "app/games/chronos.h"
+#include "app/games/enemy_manager_script.h"
 #include "app/games/game_data.h"
 #include "app/games/game_input.h"
 #include "app/games/game_system.h"
@@ -21,6 +26,10 @@
 #include "device/input/input_env.h"
 #include "device/sensing/ov_collector.h"
 #include "platform/engine/resources.h"
+#include "platform/render/renderer.h"
+#include "platform/ui/device_facts.h"
+#include "platform/ui/transform.h"
+#include "platform/ui/world2d.h"
 #include "sim/backend/device_data_backend.h"
 #include "sim/brush/api_responder.h"
 
@@ -174,6 +183,7 @@ TEST_P(GameRoads, OneGameFromTheLevelRequestToTheHandOff) {
   platform::engine::GameObject* kept = platform::engine::GameObject::Create("Host");
   platform::engine::DontDestroyOnLoad(kept);
   auto* host = kept->AddComponent<Ondavi::EmptyBehaviour>();
+  platform::ui::Random::InitState(2024);  // the attack pattern and the enemies' draws
   host->StartCoroutine(app::GAMESYSTEM::ChangeGameSceneCoroutine(app::GAMESYSTEM::LevelSceneName));
   ASSERT_TRUE(RunUntil([] { return app::LevelSceneScript::instance != nullptr; }, 5));
   app::LevelSceneScript* level = app::LevelSceneScript::instance;
@@ -194,6 +204,39 @@ TEST_P(GameRoads, OneGameFromTheLevelRequestToTheHandOff) {
   for (const auto& s : Session(road.tooHard).segments) fromNow.Add(s);
   brush->SetScript(fromNow);
 
+  // 20 s into play the child brushes the upper side: its beam shows, enemies walk in.
+  ASSERT_TRUE(RunUntil([&] { return app::TimeScript::instance->Timer >= 20.0f; }, 25));
+  auto* enemies = dynamic_cast<app::EnemyManagerScript*>(level->enemyManagerScript);
+  ASSERT_NE(enemies, nullptr);
+  std::vector<app::GOEnemyScript*> walking;
+  for (app::GOEnemyScript* e : enemies->EnemiesScript)
+    if (e->Alive && !e->Busy) walking.push_back(e);
+  EXPECT_GE(walking.size(), 3u);
+  {
+    platform::render::Renderer renderer;
+    renderer.RenderFrame();
+    const std::string shot = std::string(ONDAVI_BINARY_DIR) + "/screenshots/game_road_" + road.name + "_20s.png";
+    std::filesystem::create_directories(std::filesystem::path(shot).parent_path());
+    ASSERT_TRUE(renderer.Screenshot(shot));
+    const platform::ui::Camera* camera = platform::ui::Camera::Main();
+    ASSERT_NE(camera, nullptr);
+    const auto background = renderer.ScreenPixel(20, 20);
+    auto differs = [&](platform::ui::Vector3 world) {
+      const platform::ui::Vector3 at = camera->WorldToScreenPoint(world);
+      const auto p = renderer.ScreenPixel(at.x, at.y);
+      return std::fabs(p.r - background.r) + std::fabs(p.g - background.g) + std::fabs(p.b - background.b) > 0.1f;
+    };
+    // The upper beam, well above the player, alone.
+    EXPECT_TRUE(differs({0, 3.5f, 0}));
+    int beams = 0;
+    for (const platform::ui::SpriteRenderer* r : platform::ui::SpriteRenderer::InDrawOrder())
+      beams += r->SpriteName().rfind("LaserBeam_", 0) == 0;
+    EXPECT_EQ(beams, 1);
+    int seen = 0;
+    for (const app::GOEnemyScript* e : walking) seen += differs(platform::ui::Transform::Of(e)->Position());
+    EXPECT_GE(seen, 2);
+  }
+
   ASSERT_TRUE(RunUntil([&] { return level->PAUSE; }, 130));
   EXPECT_TRUE(level->GAMEOVER);
   EXPECT_FALSE(level->MissionAborted);
@@ -210,6 +253,14 @@ TEST_P(GameRoads, OneGameFromTheLevelRequestToTheHandOff) {
   else
     EXPECT_TRUE(tooHard.empty());
   EXPECT_TRUE(level->GameOverObject->ActiveSelf());
+  // Enemies shot down on the brushed sides (one score point each), the others reached the
+  // player.
+  EXPECT_GT(level->EnemiesKilled, 4);
+  EXPECT_EQ(level->DataScore, level->EnemiesKilled);
+  EXPECT_EQ(level->enemiesKilled, level->EnemiesKilled);
+  auto* player = dynamic_cast<app::GOPlayerStandIn*>(level->PlayerScript);
+  ASSERT_NE(player, nullptr);
+  EXPECT_GT(player->hurtCalls, 0);
 
   // Recorded in the profile, kept in the store, reminders scheduled, the score posted.
   const app::BrusherProfile& mia = store->PROFILE[0];
