@@ -4,6 +4,9 @@
 // and, for the laser game's editions, the edition root of scene 1 and the game scenes.
 // The app calls it once at start-up, before the boot scene loads.
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "app/games/games_shell_seam.h"
@@ -60,6 +63,22 @@ class ShellServicesForGames : public GamesShellStandIn {
   // nothing plays, and Stop still offers the rate-app prompt.
   void MenuAnimationPlay(GameObject* host, int level) override;
   void MenuAnimationStop(GameObject* host) override;
+
+  // The global UI layer: loading layer, text alert, the icons and the parental age gate.
+  // Without a layer the stand-in's lines answer.
+  void ShowLoadingLayer(bool blockTouch) override;
+  void HideLoadingLayer() override;
+  void ShowTextAlert(const std::string& text) override;
+  void SetAllowLoadingLayer(bool allow) override;
+  std::string GetAppSprite(gseam::AppType app, bool available) override;
+  int AddAgeCallback(std::function<void()> callback) override;
+  bool HasAgeCallback(int id) override;
+  void GenericAgeRequest() override;
+
+ private:
+  // A token per registered age callback: alive while the callback waits in the gate's list.
+  std::map<int, std::weak_ptr<int>> ageTokens_;
+  int nextAgeId_ = 1;
 };
 // SetGamesShell(a ShellServicesForGames). The app calls it once at start-up, with
 // InstallGamesIntoShell.

@@ -1,5 +1,5 @@
 // The shell's global UI services as the games reach them: the animation host and the small
-// UI animations.
+// UI animations, the loading layer, the text alert, the edition icons and the age gate.
 
 #include "app/games/shell_bridge.h"
 #include "app/shell/global_ui_controller.h"
@@ -27,6 +27,62 @@ void ShellServicesForGames::MenuAnimationStop(GameObject* host) {
     menu->Stop();
   else
     GlobalUIController::ShowRateAppPopup();
+}
+
+void ShellServicesForGames::ShowLoadingLayer(bool blockTouch) {
+  GamesShellStandIn::ShowLoadingLayer(blockTouch);
+  GlobalUIController::ShowLoadingLayer(blockTouch);
+}
+
+void ShellServicesForGames::HideLoadingLayer() {
+  GamesShellStandIn::HideLoadingLayer();
+  GlobalUIController::HideLoadingLayer();
+}
+
+void ShellServicesForGames::ShowTextAlert(const std::string& text) {
+  if (!GlobalUIController::instance) return GamesShellStandIn::ShowTextAlert(text);
+  GlobalUIController::ShowTextAlert(text);
+}
+
+void ShellServicesForGames::SetAllowLoadingLayer(bool allow) {
+  GamesShellStandIn::SetAllowLoadingLayer(allow);
+  GlobalUIController::allowLoadingLayer = allow;
+}
+
+std::string ShellServicesForGames::GetAppSprite(gseam::AppType app, bool available) {
+  if (!GlobalUIController::instance) return GamesShellStandIn::GetAppSprite(app, available);
+  platform::ui::SpritePtr sprite = GlobalUIController::GetAppSprite(app, available);
+  return sprite ? sprite->name : std::string();
+}
+
+int ShellServicesForGames::AddAgeCallback(std::function<void()> callback) {
+  GlobalUIController* layer = GlobalUIController::instance;
+  if (!layer) return GamesShellStandIn::AddAgeCallback(std::move(callback));
+  const int id = nextAgeId_++;
+  auto token = std::make_shared<int>(id);
+  ageTokens_[id] = token;
+  // The token lives in the gate's list with the callback: cleared lists end it.
+  layer->myAgeMultiDelegate.push_back([token, callback = std::move(callback)] {
+    if (callback) callback();
+  });
+  return id;
+}
+
+bool ShellServicesForGames::HasAgeCallback(int id) {
+  auto it = ageTokens_.find(id);
+  if (it == ageTokens_.end()) return GamesShellStandIn::HasAgeCallback(id);
+  if (it->second.expired()) {
+    ageTokens_.erase(it);
+    return false;
+  }
+  return true;
+}
+
+void ShellServicesForGames::GenericAgeRequest() {
+  if (GlobalUIController* layer = GlobalUIController::instance)
+    layer->GenericAgeRequest();
+  else
+    GamesShellStandIn::GenericAgeRequest();
 }
 
 }  // namespace app

@@ -111,9 +111,7 @@ void BuildBootScene() {
   loader->ondaviAdult_White = platform::ui::Sprites::Get(LogoSprites::AdultWhite);
 
   // The global UI layer and the sound service below the boot object.
-  platform::ui::Canvas* layer = platform::ui::CreateCanvas("GlobalUIController", ref, 0, 100);
-  layer->gameObject()->SetParent(boot);
-  layer->gameObject()->AddComponent<GlobalUIController>();
+  BuildGlobalUILayer(boot, ref);
   auto* sound = GameObject::Create("GlobalSoundManager", boot)->AddComponent<GlobalSoundManager>();
   ShippedSounds::RegisterLengths();
   sound->soundEffect = {platform::audio::AudioClip::Load(ShippedSounds::Button),

@@ -12,6 +12,7 @@
 #include "app/shell/app_start_hook.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/object.h"
+#include "platform/ui/math.h"
 
 namespace app {
 
@@ -21,6 +22,19 @@ void RegisterAppScenes(platform::engine::Engine& engine);
 // The builders themselves (for tests that register scenes of their own).
 void BuildBootScene();
 void BuildStartScene();
+
+class GlobalUIController;
+
+// The global UI layer's scene object below the boot object (a canvas "GlobalUIController" at
+// this reference resolution), every scene field filled; the loading layer and the age gate
+// start hidden.
+GlobalUIController* BuildGlobalUILayer(platform::engine::GameObject* boot,
+                                       platform::ui::Vector2 referenceResolution);
+struct GlobalUILayerNames {
+  static inline const std::string RoundedFont = "GothamRounded SDF";
+  static inline const std::string MontserratFont = "Montserrat SDF";
+  static inline const std::string IconPopupTemplatePath = "UI_Resources/IconPopup";
+};
 
 // Sprite names of the five brand logos.
 struct LogoSprites {

@@ -241,9 +241,15 @@ GenericPopupController* BuildGenericPopup(GameObject* parent) {
   body->alignment = platform::ui::TextAlignment::Center;
   body->color = ink;
 
-  auto button = [&](const char* name, const std::string& key, float x, Color fill) {
+  // The labels come from the shared table once it is loaded; the boot scene builds the shared
+  // alert before that (and before the language holder exists), so it starts with the English
+  // words and its callers set the labels they show.
+  auto button = [&](const char* name, const std::string& key, const char* english, float x, Color fill) {
     platform::ui::Button* b = platform::ui::CreateButton(
-        name, panel->gameObject(), OVCommonLocalizationDataFile::GetLocalization(key, -1), {300, 110});
+        name, panel->gameObject(),
+        OVCommonLocalizationDataFile::IsLoaded() ? OVCommonLocalizationDataFile::GetLocalization(key, -1)
+                                                 : std::string(english),
+        {300, 110});
     if (auto* image = b->GetComponent<platform::ui::Image>()) image->color = fill;
     if (auto* label = b->GetComponentInChildren<TextLabel>(true)) {
       label->fontSize = 36;
@@ -256,9 +262,9 @@ GenericPopupController* BuildGenericPopup(GameObject* parent) {
     return b;
   };
   platform::ui::Button* confirm =
-      button("ConfirmButton", "_GenericText_Confirm", 170, Color(0, 0.737f, 0.894f, 1));
+      button("ConfirmButton", "_GenericText_Confirm", "Confirm", 170, Color(0, 0.737f, 0.894f, 1));
   platform::ui::Button* cancel =
-      button("CancelButton", "_GenericText_Cancel", -170, Color(0.678f, 0.686f, 0.698f, 1));
+      button("CancelButton", "_GenericText_Cancel", "Cancel", -170, Color(0.678f, 0.686f, 0.698f, 1));
 
   platform::ui::Button* exit = platform::ui::CreateButton("ExitButton", panel->gameObject(), "X", {80, 80});
   if (auto* image = exit->GetComponent<platform::ui::Image>()) image->color = Color(0.9f, 0.9f, 0.9f, 1);

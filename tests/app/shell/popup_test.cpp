@@ -67,7 +67,7 @@ class PopupTest : public ShellEnv {
 TEST_F(PopupTest, CreationHidesTheButtonsAndPlacesTheBody) {
   EXPECT_FALSE(popup->confirmButton->gameObject()->ActiveSelf());
   EXPECT_FALSE(popup->cancelButton->gameObject()->ActiveSelf());
-  EXPECT_EQ(popup->confirmButtonLabel->GetText(), "_GenericText_Confirm");  // no table here
+  EXPECT_EQ(popup->confirmButtonLabel->GetText(), "Confirm");  // no table loaded: the English word
   EXPECT_EQ(RectTransform::Of(popup->Body())->anchoredPosition, (Vector2{0, -60}));
   EXPECT_EQ(popup->innerTextBox.Get(), popup->innerTextTMP.Get());
   EXPECT_EQ(popup->headerTextBox.Get(), popup->headerTextTMP.Get());
