@@ -3,6 +3,7 @@
 // the icon popup and the parental age gate.
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/shell/tool_tip_system.h"
 #include "app/shell/ui_animator.h"
 #include "device/core/ov_settings.h"
+#include "platform/render/renderer.h"
 #include "platform/ui/templates.h"
 #include "platform/ui/ui_factory.h"
 #include "shell_env.h"
@@ -425,6 +427,65 @@ TEST_F(AgeGateTest, AWrongYearShakesTheWindowClearsTheRequestAndHidesTheGateLate
   Type("85");
   EXPECT_EQ(layer->userYear, 9999);
 }
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// The layer drawn headless in both app editions: the shared alert (700 x 700 in blue in
+// GROWNUPAPP), the loading layer with its ring and the age gate. The pictures stay in the
+// build folder ("global_ui_shots").
+class GlobalUIPictureTest : public GlobalUITest, public ::testing::WithParamInterface<AppType> {};
+
+TEST_P(GlobalUIPictureTest, AlertLoadingLayerAndAgeGate) {
+  platform::engine::Screen::SetSize(1080, 1920);
+  Build(GetParam());
+  const bool grownUp = GetParam() == AppType::GROWNUPAPP;
+  const std::filesystem::path dir = std::filesystem::path(ONDAVI_BINARY_DIR) / "global_ui_shots";
+  std::filesystem::create_directories(dir);
+  const std::string edition = app::AppStartHook::AppTypeName(GetParam());
+  platform::render::Renderer renderer;
+  auto shoot = [&](const std::string& name) {
+    renderer.RenderFrame();
+    const std::string file = (dir / (edition + "_" + name + ".png")).string();
+    EXPECT_TRUE(renderer.Screenshot(file));
+  };
+
+  GlobalUIController::ShowTextAlert("The brush is not connected.");
+  Frame();
+  shoot("alert");
+  auto inside = renderer.ScreenPixel(540 + 300, 960 + 10);  // inside both panel sizes
+  auto edge = renderer.ScreenPixel(540 + 380, 960 + 10);    // inside 800, outside 700
+  if (grownUp) {
+    EXPECT_GT(inside.b, inside.r + 0.2f);  // the bright blue panel
+    EXPECT_LT(edge.r, 0.2f);               // the backdrop beside it
+  } else {
+    EXPECT_GT(inside.r, 0.95f);
+    EXPECT_GT(edge.r, 0.95f);
+  }
+  GlobalUIController::ForceHideAlertPopup();
+
+  GlobalUIController::ShowLoadingLayer(true);
+  Frame();
+  Frame();
+  shoot("loading");
+  EXPECT_LT(renderer.ScreenPixel(40, 40).r, 0.5f);  // the dim layer over everything
+  GlobalUIController::HideLoadingLayer();
+  Frame();
+
+  layer->GenericAgeRequest();
+  Frame();
+  shoot("agegate");
+  EXPECT_TRUE(layer->ageGate->ActiveInHierarchy());
+  EXPECT_LT(renderer.ScreenPixel(40, 40).r, 0.5f);
+  platform::engine::Screen::ResetToDefaults();
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, GlobalUIPictureTest,
+                         ::testing::Values(AppType::ONDAVIAPP, AppType::GROWNUPAPP),
+                         [](const auto& info) { return app::AppStartHook::AppTypeName(info.param); });
 
 }  // namespace
 }  // namespace shelltest
