@@ -6,11 +6,13 @@
 #include "app/games/level_scene_script.h"
 #include "app/games/minor_components.h"
 #include "app/games/time_script.h"
+#include "app/shell/boot_scenes.h"
 #include "app/shell/game_language.h"
+#include "app/shell/global_ui_controller.h"
 #include "app/shell/localization.h"
+#include "games_fixture.h"
 #include "platform/engine/resources.h"
 #include "support/test_support.h"
-#include "games_fixture.h"
 
 namespace gamestest {
 namespace {
@@ -139,7 +141,8 @@ TEST_F(ShellTextsTest, GamesReadTheShellsTablesAndResetItsLanguageHolder) {
   testing_support::TempDir res;
   testing_support::WriteFile(res.path() / "OVCommonLocalizationDataFile.csv",
                              "key,en,de\n_GenericText_Of,of,von\n");
-  testing_support::WriteFile(res.path() / "LocalizationDataFile.csv", "key,en,de\n_LOADING,Loading...,Lädt...\n");
+  testing_support::WriteFile(res.path() / "LocalizationDataFile.csv",
+                             "key,en,de\n_LOADING,Loading...,Lädt...\n");
   platform::engine::Resources::SetRoot(res.path());
   app::InstallShellIntoGames();
   PlayerPrefs::SetInt("LanguageSetting", 2);
@@ -154,6 +157,43 @@ TEST_F(ShellTextsTest, GamesReadTheShellsTablesAndResetItsLanguageHolder) {
   shell.ResetLanguage(holder);
   EXPECT_EQ(holder->Language(), app::ELanguage::en);
   shell.ResetLanguage(nullptr);
+}
+
+}  // namespace
+}  // namespace gamestest
+
+namespace gamestest {
+namespace {
+
+using platform::engine::GameObject;
+
+TEST_F(ShellBridgeTest, AgeCallbacksWaitInTheShellsGateUntilItIsAnswered) {
+  app::GlobalUIController::ResetForTesting();
+  GameObject* boot = GameObject::Create("RegionLoader");
+  app::GlobalUIController* layer = app::BuildGlobalUILayer(boot, {1080, 1920});
+  app::InstallShellIntoGames();
+  app::GamesShellSeam& shell = app::GamesShell();
+  int opened = 0;
+  const int a = shell.AddAgeCallback([&] { ++opened; });
+  const int b = shell.AddAgeCallback([&] { ++opened; });
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(shell.HasAgeCallback(a));
+  shell.GenericAgeRequest();
+  EXPECT_TRUE(layer->ageGate->ActiveSelf());
+  layer->yearCheckFieldTMP->SetText("1980");
+  layer->CheckAge();
+  EXPECT_EQ(opened, 2);
+  EXPECT_FALSE(shell.HasAgeCallback(a));
+  EXPECT_FALSE(shell.HasAgeCallback(b));
+  // A wrong year drops the waiting callback without running it.
+  const int c = shell.AddAgeCallback([&] { ++opened; });
+  layer->yearCheckFieldTMP->SetText("2020");
+  layer->CheckAge();
+  EXPECT_FALSE(shell.HasAgeCallback(c));
+  EXPECT_EQ(opened, 2);
+  app::SetGamesShell(nullptr);
+  platform::engine::DestroyImmediate(boot);
+  app::GlobalUIController::ResetForTesting();
 }
 
 }  // namespace
