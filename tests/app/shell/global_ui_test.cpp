@@ -348,12 +348,14 @@ class AgeGateTest : public GlobalUITest {
  protected:
   void SetUp() override {
     GlobalUITest::SetUp();
-    // 10 June 2024.
+    // 10 June 2024 (the first clock is kept alive: the engine was made with it).
+    firstClock = clock;
     clock = std::make_shared<platform::ManualClock>(
         platform::Clock::UtcTimePoint(std::chrono::seconds(1717977600)));
     platform::Clock::SetDefault(clock);
     Build(AppType::ONDAVIAPP);
   }
+  std::shared_ptr<platform::ManualClock> firstClock;
   void Type(const std::string& year) {
     layer->yearCheckFieldTMP->SetText(year);
     Button(layer->ageGate.Get(), "ConfirmButton")->Click();
