@@ -144,7 +144,9 @@ TEST_F(ManualClockTest, ReadyWaitersAreThoseWhoseConditionHoldsAlready) {
     status = static_cast<int>(clock_->WaitFor(lock, cv, 1h, st, [&] { return ready; }));
   });
   ASSERT_TRUE(WaitersExactly(1));
-  EXPECT_EQ(clock_->ReadyWaiters(), 0);
+  // Registered, but it may still hold its mutex on the way into the wait, which counts as about
+  // to go on: it settles as blocked once it waits.
+  EXPECT_TRUE(Eventually([&] { return clock_->ReadyWaiters() == 0; }));
   {
     std::lock_guard g(m);
     ready = true;  // not notified: the waiter has not seen it
