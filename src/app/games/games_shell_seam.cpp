@@ -22,58 +22,6 @@ namespace app {
 
 namespace gseam {
 
-namespace {
-
-// The decimal text of n right-aligned in `width`, padded with "0"; a longer text keeps its
-// last digits.
-std::string Padded(int n, std::size_t width) {
-  std::string text = std::to_string(n);
-  if (text.size() < width) return std::string(width - text.size(), '0') + text;
-  return text.substr(text.size() - width);
-}
-
-}  // namespace
-
-void MorventDate::SetDateTimeNow() {
-  const platform::ui::DateTime now = platform::ui::DateTime::Now();
-  Year = now.Year();
-  Month = now.Month();
-  Day = now.Day();
-  Hour = now.Hour();
-  Minute = now.Minute();
-  Second = now.Second();
-}
-
-void MorventDate::SetDateTimeForFuture() {
-  Year = 3000;
-  Month = Day = Hour = Minute = Second = 0;
-}
-
-std::string MorventDate::GetInString() const {
-  return Padded(Year, 4) + Padded(Month, 2) + Padded(Day, 2) + Padded(Hour, 2) + Padded(Minute, 2) +
-         Padded(Second, 2);
-}
-
-std::int64_t MorventDate::GetInInt() const { return platform::text::ParseInt64(GetInString()).value_or(0); }
-
-bool MorventDate::SetDateFromString(const std::string& date) {
-  if (date.size() < 14) return false;
-  const int starts[6] = {0, 4, 6, 8, 10, 12};
-  const int lengths[6] = {4, 2, 2, 2, 2, 2};
-  int parts[6];
-  for (int i = 0; i < 6; ++i) {
-    const auto n = platform::text::ParseInt(std::string_view(date).substr(starts[i], lengths[i]));
-    if (!n) return false;
-    parts[i] = *n;
-  }
-  Year = parts[0];
-  Month = parts[1];
-  Day = parts[2];
-  Hour = parts[3];
-  Minute = parts[4];
-  Second = parts[5];
-  return true;
-}
 
 // The shell's text helper, so names are cleaned by one rule everywhere.
 std::string TextHelpers::FormatProfileName(const std::string& text) { return TextUIHelper::FormatProfileName(text); }
@@ -82,9 +30,8 @@ std::string TextHelpers::FormatNumberString(const std::string& text, int maxLeng
   return TextUIHelper::FormatNumberString(text, maxLength);
 }
 
-platform::ui::DateTime Morvent_StartOfWeek(const platform::ui::DateTime&) {
-  const platform::ui::DateTime today = platform::ui::DateTime::Today();
-  return today.AddDays(-static_cast<int>(today.DayOfWeek()));
+platform::ui::DateTime Morvent_StartOfWeek(const platform::ui::DateTime& ignoredDate) {
+  return DateTimeExtensions::Morvent_StartOfWeek(ignoredDate);
 }
 
 bool ChristmasWindow(int month, int day) { return month > 10 || (month == 1 && day < 8); }

@@ -22,6 +22,7 @@
 
 #include "app/shell/app_start_hook.h"
 #include "app/shell/global_ui_controller.h"
+#include "app/shell/morvent_date.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/engine/object.h"
 #include "platform/engine/value.h"
@@ -40,27 +41,10 @@ using AppType = AppStartHook::AppType;
 using AspectType = AppStartHook::AspectType;
 using UITheme = GlobalUIController::UITheme;
 
-// A local date-time held as six numbers; the profile store writes it as 14 digits.
-struct MorventDate {
-  int Year = 0;
-  int Month = 0;
-  int Day = 0;
-  int Hour = 0;
-  int Minute = 0;
-  int Second = 0;
-
-  // The parts of the current local date and time.
-  void SetDateTimeNow();
-  // Year 3000, the other parts 0.
-  void SetDateTimeForFuture();
-  // Year in 4 digits, then month, day, hour, minute and second in 2 each, padded with "0";
-  // a longer number keeps only its last digits.
-  std::string GetInString() const;
-  std::int64_t GetInInt() const;
-  // Reads the six parts back from GetInString's text. False (nothing changed) for a text
-  // shorter than 14 characters or with a part that is not a number.
-  bool SetDateFromString(const std::string& date);
-};
+// A local date-time held as six numbers; the profile store writes it as 14 digits. The
+// shell's own class: SetDateFromString answers false (nothing changed) for a text shorter
+// than 14 characters or with a part that is not a number.
+using MorventDate = app::MorventDate;
 
 // Text helpers of the shell.
 struct TextHelpers {
