@@ -306,22 +306,24 @@ TEST_F(HandOffTest, RewardRulesGetTheProfileAndCopyBack) {
   EXPECT_EQ(Mia().lastBrushDay.Hour(), 9);
 }
 
-TEST_F(HandOffTest, LeavingButtonsSetTheMenusFlags) {
-  struct Case {
-    void (app::LevelSceneScript::*button)();
-    bool reward, highScore;
-  };
-  for (const Case& c : {Case{&app::LevelSceneScript::ButtonActionStatsContinue, false, false},
-                        Case{&app::LevelSceneScript::ButtonActionRewardsContinue, true, false},
-                        Case{&app::LevelSceneScript::ButtonActionHighScoreContinue, false, true}}) {
-    TearDown();
-    SetUp();
+// One game a button: each leaves for the menu with its own flags.
+class LeavingButtonTest : public HandOffTest {
+ protected:
+  void Leave(void (app::LevelSceneScript::*button)(), bool reward, bool highScore) {
     Play(7.5, 0);
-    (level->*c.button)();
+    app::LevelSceneScript* played = level;
+    ASSERT_NE(played, nullptr);
+    (played->*button)();
     ASSERT_TRUE(RunUntil([&] { return system->CurrentSceneName == app::GAMESYSTEM::MenuSceneName; }, 2));
-    EXPECT_EQ(store->NewRewardUnlocked, c.reward);
-    EXPECT_EQ(store->NewHighScore, c.highScore);
+    EXPECT_EQ(store->NewRewardUnlocked, reward);
+    EXPECT_EQ(store->NewHighScore, highScore);
   }
+};
+
+TEST_F(LeavingButtonTest, StatsContinue) { Leave(&app::LevelSceneScript::ButtonActionStatsContinue, false, false); }
+TEST_F(LeavingButtonTest, RewardsContinue) { Leave(&app::LevelSceneScript::ButtonActionRewardsContinue, true, false); }
+TEST_F(LeavingButtonTest, HighScoreContinue) {
+  Leave(&app::LevelSceneScript::ButtonActionHighScoreContinue, false, true);
 }
 
 }  // namespace

@@ -269,7 +269,9 @@ TEST_F(ConnectionTest, BackgroundRecordingEndsWithTheMotorAndIsUploaded) {
   EXPECT_EQ(platform::engine::Screen::SleepTimeout(), 30);
   ASSERT_TRUE(RunUntil([&] { return !world->deviceData->Uploads("sensors").empty(); }, 30));
   std::string fields;
-  for (const auto& [key, value] : world->deviceData->Uploads("sensors").front().form) fields += value;
+  // Keep the list alive: a range over a member of a temporary would read freed memory.
+  const auto uploads = world->deviceData->Uploads("sensors");
+  for (const auto& [key, value] : uploads.front().form) fields += value;
   EXPECT_NE(fields.find("Background Brush"), std::string::npos);
 }
 
