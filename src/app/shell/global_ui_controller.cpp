@@ -521,8 +521,9 @@ void GlobalUIController::UpdateYearField() {
 }
 
 bool GlobalUIController::ValidYear(std::int64_t year, int currentYear) {
+  // Compared against bounds made from the current year only, so no year can overflow.
   const std::int64_t y = currentYear;
-  return y - year >= 18 && year >= y - 150;
+  return year <= y - 18 && year >= y - 150;
 }
 
 bool GlobalUIController::ValidYear(std::int64_t year) {
