@@ -48,6 +48,7 @@ void Place(platform::engine::Component* c, platform::ui::Vector2 anchor, platfor
 TextLabel* PageLabel(GameObject* page, const char* name, platform::ui::Vector2 position) {
   TextLabel* label = platform::ui::CreateText(name, page, {}, {600, 60}, 36);
   label->alignment = platform::ui::TextAlignment::Center;
+  label->color = platform::ui::Color::white();  // the page is dark
   Place(label, {0.5f, 0.5f}, position);
   return label;
 }
@@ -100,7 +101,7 @@ LevelSceneScript* BuildLevelScene() {
 
   // The score page, shown after a game of more than 30 s.
   platform::ui::Image* page =
-      platform::ui::CreatePanel("GameOverObject", ui, platform::ui::Color{0, 0, 0, 0.6f});
+      platform::ui::CreatePanel("GameOverObject", ui, platform::ui::Color{0, 0, 0, 0.92f});
   objects.GameOverObject = page->gameObject();
   objects.GameOverObject->SetActive(false);
 
