@@ -1,0 +1,88 @@
+#include "app/account/account_addresses.h"
+
+#include "platform/http/url_policy.h"
+
+namespace app {
+
+namespace {
+
+struct Addresses {
+  std::string familyApiRoot{AccountAddresses::DefaultFamilyApiRoot};
+  std::string grownUpApiRoot{AccountAddresses::DefaultGrownUpApiRoot};
+  std::string legacyRegister{AccountAddresses::DefaultLegacyRegisterURL};
+  std::string geolocation{AccountAddresses::DefaultGeolocationURL};
+  std::string makerSite{AccountAddresses::DefaultMakerSite};
+  std::string shopSite{AccountAddresses::DefaultShopSite};
+  std::string parentDashboard{AccountAddresses::DefaultParentDashboard};
+  std::string staffDomain{AccountAddresses::DefaultStaffEmailDomain};
+};
+
+Addresses& A() {
+  static Addresses addresses;
+  return addresses;
+}
+
+// An empty value gives the default; a trailing "/" is dropped so paths join with one.
+std::string RootOrDefault(std::string url, std::string_view fallback) {
+  if (url.empty()) return std::string(fallback);
+  while (url.size() > 1 && url.back() == '/') url.pop_back();
+  return url;
+}
+
+std::string OrDefault(std::string value, std::string_view fallback) {
+  return value.empty() ? std::string(fallback) : value;
+}
+
+}  // namespace
+
+std::string AccountAddresses::FamilyApiRoot() { return A().familyApiRoot; }
+void AccountAddresses::SetFamilyApiRoot(std::string url) {
+  A().familyApiRoot = RootOrDefault(std::move(url), DefaultFamilyApiRoot);
+}
+
+std::string AccountAddresses::FamilyHost() {
+  const platform::http::UrlCheck check = platform::http::CheckUrl(A().familyApiRoot);
+  if (!check.ok) return {};
+  std::string url = check.scheme + "://" + check.host;
+  const bool defaultPort =
+      (check.scheme == "https" && check.port == "443") || (check.scheme == "http" && check.port == "80");
+  if (!check.port.empty() && !defaultPort) url += ":" + check.port;
+  return url;
+}
+
+std::string AccountAddresses::FamilyHostURL(std::string_view path) {
+  std::string host = FamilyHost();
+  if (host.empty()) return {};
+  return host + std::string(path);
+}
+
+std::string AccountAddresses::GrownUpApiRoot() { return A().grownUpApiRoot; }
+void AccountAddresses::SetGrownUpApiRoot(std::string url) {
+  A().grownUpApiRoot = RootOrDefault(std::move(url), DefaultGrownUpApiRoot);
+}
+
+std::string AccountAddresses::LegacyRegisterURL() { return A().legacyRegister; }
+void AccountAddresses::SetLegacyRegisterURL(std::string url) {
+  A().legacyRegister = OrDefault(std::move(url), DefaultLegacyRegisterURL);
+}
+std::string AccountAddresses::GeolocationURL() { return A().geolocation; }
+void AccountAddresses::SetGeolocationURL(std::string url) {
+  A().geolocation = OrDefault(std::move(url), DefaultGeolocationURL);
+}
+std::string AccountAddresses::MakerSite() { return A().makerSite; }
+void AccountAddresses::SetMakerSite(std::string url) { A().makerSite = OrDefault(std::move(url), DefaultMakerSite); }
+std::string AccountAddresses::ShopSite() { return A().shopSite; }
+void AccountAddresses::SetShopSite(std::string url) { A().shopSite = OrDefault(std::move(url), DefaultShopSite); }
+std::string AccountAddresses::ParentDashboard() { return A().parentDashboard; }
+void AccountAddresses::SetParentDashboard(std::string url) {
+  A().parentDashboard = OrDefault(std::move(url), DefaultParentDashboard);
+}
+std::string AccountAddresses::StaffEmailDomain() { return A().staffDomain; }
+void AccountAddresses::SetStaffEmailDomain(std::string domain) {
+  while (!domain.empty() && domain.front() == '@') domain.erase(domain.begin());
+  A().staffDomain = OrDefault(std::move(domain), DefaultStaffEmailDomain);
+}
+
+void AccountAddresses::ResetForTesting() { A() = Addresses{}; }
+
+}  // namespace app
