@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/games/games_shell_seam.h"
+#include "device/core/ov_debug.h"
 #include "platform/tasks/main_thread_dispatcher.h"
 #include "platform/ui/culture.h"
 
@@ -39,6 +40,22 @@ GamesAccountSeam& GamesAccounts() {
 }
 
 void SetGamesAccounts(std::shared_ptr<GamesAccountSeam> accounts) { Installed() = std::move(accounts); }
+
+void GamesAccountSeam::LogOutAccount() {
+  SetToken("");
+  SetAccountLevel("");
+  SetUserLoggedin(false);
+  Ondavi::OVDebug::LogWarning("The account services cannot clear the e-mail and the user id on log-out.");
+}
+
+void GamesAccountStandIn::LogOutAccount() {
+  ++logOutCalls;
+  email.clear();
+  tokenValue.clear();
+  userId.clear();
+  level.clear();
+  loggedIn = false;
+}
 
 void GamesAccountStandIn::Script(const std::string& requestName, std::optional<Value> answer) {
   scripts_[requestName].push_back(std::move(answer));

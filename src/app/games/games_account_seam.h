@@ -85,6 +85,11 @@ class GamesAccountSeam {
   virtual void SetUserLoggedin(bool value) = 0;
   virtual int goodCoverageCount() = 0;
   virtual void SetGoodCoverageCount(int value) = 0;
+  // Logs the account out: e-mail, token, user id and account level emptied in memory and in
+  // the preferences, and the account marked logged out. The setters cannot do it (an empty
+  // e-mail is ignored, setting the user id logs in). The default empties what the setters
+  // can and logs that the rest stays; the account room's bridge does the whole.
+  virtual void LogOutAccount();
 
   // Family backend client.
   // The family backend's REST root, an https address ending in "/api/v1".
@@ -202,6 +207,8 @@ class GamesAccountStandIn : public GamesAccountSeam {
   void SetUserLoggedin(bool value) override { loggedIn = value; }
   int goodCoverageCount() override { return coverageCount; }
   void SetGoodCoverageCount(int value) override { coverageCount = value; }
+  void LogOutAccount() override;
+  int logOutCalls = 0;
 
   std::string apiRoot() override { return root; }
   std::string currentGameID() override { return gameId; }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/object.h"
+
 namespace app {
 
 class GamesScreensSeam {
@@ -23,6 +25,19 @@ class GamesScreensSeam {
   // valid brushing seconds of the sides up, down, left and right.
   virtual void SetPostGameNotifications(const std::string& player,
                                         const std::array<float, 4>& brushTimes) = 0;
+
+  // ParentMenuControl.profileNamesList: the display names of the living profiles in slot
+  // order, replaced whenever the profile screen redraws its buttons. Kept here until the
+  // parent area takes it.
+  virtual void SetProfileNamesList(std::vector<std::string> names) { profileNames_ = std::move(names); }
+  virtual std::vector<std::string> profileNamesList() { return profileNames_; }
+
+  // The feedback popup of the game menu, made from its template under `parent` (null when no
+  // template exists). The default makes a plain panel "FeedbackPopup" with a close button.
+  virtual platform::engine::GameObject* CreateFeedbackPopup(platform::engine::GameObject* parent);
+
+ private:
+  std::vector<std::string> profileNames_;
 };
 
 // The installed screen services (the stand-in until the screens room installs its own).

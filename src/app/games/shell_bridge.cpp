@@ -6,6 +6,7 @@
 #include "app/games/game_data.h"
 #include "app/games/game_system.h"
 #include "app/games/level_scene.h"
+#include "app/games/login_manager_script.h"
 #include "app/games/minor_components.h"
 #include "app/games/time_script.h"
 #include "app/shell/localization.h"
@@ -113,6 +114,7 @@ GameSeams GamesShellSeams() {
 }
 
 void InstallGamesIntoShell() {
+  AddLoginSceneToGameScenes();
   AddLevelSceneToGameScenes();
   InstallGameSeams(GamesShellSeams());
 }
