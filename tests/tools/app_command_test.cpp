@@ -78,10 +78,10 @@ TEST(AppCommandTest, FirstStartTakesThePhoneLanguageAndLaterStartsKeepIt) {
 TEST(AppCommandTest, ScriptStepsAndRefusals) {
   testing_support::TempDir shots, data;
   testing_support::WriteFile(shots.path() / "steps.txt",
-                             "# a tap, the back key and a picture\n"
+                             "# a tap, a picture and the back key (which quits on the profile screen)\n"
                              "2.5 tap 540 960\n"
-                             "3 back\n"
-                             "3.5 screenshot later\n");
+                             "2.8 screenshot later\n"
+                             "3 back\n");
   RunResult r = tooltest::Run({"app", "--headless", "--edition", "VELLORA", "--script",
                                (shots.path() / "steps.txt").string(), "--screenshot", shots.str(),
                                "--data-dir", data.str()});
@@ -89,6 +89,7 @@ TEST(AppCommandTest, ScriptStepsAndRefusals) {
   EXPECT_NE(r.out.find("tap 540 960"), std::string::npos);
   EXPECT_NE(r.out.find("back"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(shots.path() / "later.png"));
+  EXPECT_NE(r.out.find("3.02 s  end"), std::string::npos) << r.out;
 
   testing_support::WriteFile(shots.path() / "bad.txt", "1 tap 10\n");
   r = tooltest::Run({"app", "--edition", "VELLORA", "--script", (shots.path() / "bad.txt").string()});
