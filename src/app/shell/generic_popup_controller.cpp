@@ -222,6 +222,11 @@ void PopupController::Exit() { gameObject()->SetActive(false); }
 // ---- the shared look ----
 
 GenericPopupController* BuildGenericPopup(GameObject* parent) {
+  return BuildGenericPopup(parent, [](GameObject* root) { return root->AddComponent<GenericPopupController>(); });
+}
+
+GenericPopupController* BuildGenericPopup(
+    GameObject* parent, const std::function<GenericPopupController*(GameObject* root)>& attach) {
   using platform::ui::Color;
   platform::ui::Image* backdrop = platform::ui::CreatePanel("GenericPopup", parent, Color(0, 0, 0, 0.6f));
   GameObject* root = backdrop->gameObject();
@@ -277,7 +282,7 @@ GenericPopupController* BuildGenericPopup(GameObject* parent) {
   ert->anchorMin = ert->anchorMax = {1, 1};
   ert->anchoredPosition = {-50, -50};
 
-  auto* popup = root->AddComponent<GenericPopupController>();
+  GenericPopupController* popup = attach(root);
   popup->headerTextTMP = header;
   popup->innerTextTMP = body;
   popup->confirmButton = confirm;

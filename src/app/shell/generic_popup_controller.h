@@ -16,6 +16,7 @@
 // preferred where both are set. BuildGenericPopup makes the shared look of it.
 // PopupController is the minimal popup whose exit control only hides it. Main thread only.
 
+#include <functional>
 #include <string>
 
 #include "platform/engine/object.h"
@@ -127,6 +128,11 @@ class PopupController : public platform::engine::Behaviour {
 // panel's top right). Inactive until a caller shows it. Also the template
 // "UI_Resources/GenericPopup" (RegisterGenericPopupTemplate).
 GenericPopupController* BuildGenericPopup(platform::engine::GameObject* parent);
+// The same look carrying the popup component that `attach` adds to the root object (a popup
+// derived from the shared one).
+GenericPopupController* BuildGenericPopup(
+    platform::engine::GameObject* parent,
+    const std::function<GenericPopupController*(platform::engine::GameObject* root)>& attach);
 inline const std::string GenericPopupTemplatePath = "UI_Resources/GenericPopup";
 void RegisterGenericPopupTemplate();
 

@@ -138,17 +138,6 @@ void BuildAgeGate(GlobalUIController& layer, GameObject* parent) {
 
 }  // namespace
 
-void RegisterToolTipLayerTemplate() {
-  if (platform::ui::Templates::Exists(ToolTipSystem::TemplatePath)) return;
-  platform::ui::Templates::Register(ToolTipSystem::TemplatePath, [](GameObject* parent) {
-    platform::ui::Canvas* canvas =
-        platform::ui::CreateCanvas("ToolTipLayer", RegionLoader::portraitRefSize, 0, 90);
-    canvas->gameObject()->SetParent(parent);
-    canvas->gameObject()->AddComponent<ToolTipSystem>();
-    return canvas->gameObject();
-  });
-}
-
 GlobalUIController* BuildGlobalUILayer(GameObject* boot, Vector2 referenceResolution) {
   platform::ui::Canvas* canvas =
       platform::ui::CreateCanvas("GlobalUIController", referenceResolution, 0, 100);
