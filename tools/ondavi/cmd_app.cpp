@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/account/account_addresses.h"
+#include "app/account/account_seams.h"
 #include "app/games/shell_bridge.h"
 #include "app/screens/ov_connect_ui.h"
 #include "app/screens/screens_services.h"
@@ -129,6 +131,9 @@ class AppRun {
     app::InstallGamesIntoShell();
     app::InstallShellIntoGames();
     app::InstallScreenServices();
+    app::InstallAccountIntoShell();
+    app::InstallAccountIntoGames();
+    app::AccountAddresses::SetFamilyApiRoot(appWorld_->family->ApiRoot());
     app::LoginGateStandIn::startsDeviceLayer = true;
 
     std::printf("ondavi app: %s (\"%s\"), screen %dx%d, data %s\n", o_.edition.c_str(),

@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/account/account_addresses.h"
 #include "app/account/user_account.h"
+#include "app/games/games_account_seam.h"
 #include "app/shell/seam_account.h"
 #include "app/shell/shell_stand_ins.h"
 
@@ -30,7 +32,138 @@ class AccountShellSeam : public IAccountSeam {
   std::vector<std::string> ids_;
 };
 
+// The games' view of the account: the account object's values and the family client's
+// requests while both exist; the games' stand-in for everything else (and while they do not).
+class AccountGamesBridge : public GamesAccountStandIn {
+ public:
+  using GamesAccountStandIn::GamesAccountStandIn;
+
+  bool HasAccount() override { return A() || GamesAccountStandIn::HasAccount(); }
+  std::string user_id() override { return A() ? A()->user_id() : GamesAccountStandIn::user_id(); }
+  void SetUser_id(const std::string& value) override {
+    if (A())
+      A()->SetUser_id(value);
+    else
+      GamesAccountStandIn::SetUser_id(value);
+  }
+  std::string playerEmail() override { return A() ? A()->playerEmail() : GamesAccountStandIn::playerEmail(); }
+  void SetPlayerEmail(const std::string& value) override {
+    if (A())
+      A()->SetPlayerEmail(value);
+    else
+      GamesAccountStandIn::SetPlayerEmail(value);
+  }
+  std::string token() override { return A() ? A()->token() : GamesAccountStandIn::token(); }
+  void SetToken(const std::string& value) override {
+    if (A())
+      A()->SetToken(value);
+    else
+      GamesAccountStandIn::SetToken(value);
+  }
+  std::string accountLevel() override { return A() ? A()->accountLevel() : GamesAccountStandIn::accountLevel(); }
+  void SetAccountLevel(const std::string& value) override {
+    if (A())
+      A()->SetAccountLevel(value);
+    else
+      GamesAccountStandIn::SetAccountLevel(value);
+  }
+  bool userLoggedin() override { return A() ? A()->userLoggedin() : GamesAccountStandIn::userLoggedin(); }
+  void SetUserLoggedin(bool value) override {
+    if (A())
+      A()->SetUserLoggedin(value);
+    else
+      GamesAccountStandIn::SetUserLoggedin(value);
+  }
+  int goodCoverageCount() override {
+    return A() ? A()->goodCoverageCount() : GamesAccountStandIn::goodCoverageCount();
+  }
+  void SetGoodCoverageCount(int value) override {
+    if (A())
+      A()->SetGoodCoverageCount(value);
+    else
+      GamesAccountStandIn::SetGoodCoverageCount(value);
+  }
+
+  std::string apiRoot() override { return AccountAddresses::FamilyApiRoot(); }
+  std::string currentGameID() override { return OndaviAPIHandler::currentGameID(); }
+  void EditProfile(const std::string& user, const std::string& targetProfile,
+                   const std::vector<std::string>& previousNames, int playerAge, GameObject* rObj,
+                   const std::string& rFunction, bool idReplaceNames) override {
+    if (OndaviAPIHandler* c = Client())
+      c->EditProfile(user, targetProfile, previousNames, playerAge, rObj, rFunction, idReplaceNames);
+    else
+      GamesAccountStandIn::EditProfile(user, targetProfile, previousNames, playerAge, rObj, rFunction,
+                                       idReplaceNames);
+  }
+  void DeleteProfile(const std::string& user, const std::string& targetProfile, GameObject* rObj,
+                     const std::string& rFunction) override {
+    if (OndaviAPIHandler* c = Client())
+      c->DeleteProfile(user, targetProfile, rObj, rFunction);
+    else
+      GamesAccountStandIn::DeleteProfile(user, targetProfile, rObj, rFunction);
+  }
+  void AddNewOndavi(const gseam::UserOndavi& record, GameObject* rObj, const std::string& rFunction) override {
+    if (OndaviAPIHandler* c = Client())
+      c->AddNewOndavi({record.ondavi_id, record.ondavi_name}, rObj, rFunction);
+    else
+      GamesAccountStandIn::AddNewOndavi(record, rObj, rFunction);
+  }
+
+  void SetLastOndaviDevice(const std::string& serial) override {
+    if (A())
+      A()->SetLastOndaviDevice(serial);
+    else
+      GamesAccountStandIn::SetLastOndaviDevice(serial);
+  }
+  void SetLastOndaviFirmware(const std::string& version) override {
+    if (A())
+      A()->SetLastOndaviFirmware(version);
+    else
+      GamesAccountStandIn::SetLastOndaviFirmware(version);
+  }
+  bool hasP3Brush() override { return A() ? A()->hasP3Brush() : GamesAccountStandIn::hasP3Brush(); }
+  void SetHasP3Brush() override {
+    if (A())
+      A()->SetHasP3Brush(true);
+    else
+      GamesAccountStandIn::SetHasP3Brush();
+  }
+  bool isLastBrushP3() override { return A() ? A()->isLastBrushP3() : GamesAccountStandIn::isLastBrushP3(); }
+  bool waitingForAccountInfo() override {
+    return A() ? A()->waitingForAccountInfo : GamesAccountStandIn::waitingForAccountInfo();
+  }
+  bool HasAccountInfo() override { return A() ? true : GamesAccountStandIn::HasAccountInfo(); }
+  std::vector<gseam::ondaviData> named_ondavis() override {
+    if (!A()) return GamesAccountStandIn::named_ondavis();
+    std::vector<gseam::ondaviData> out;
+    for (const auto& o : A()->accountInfo.named_ondavis) out.push_back({o.ondavi_id, o.name, ColourToHex8(o.colour)});
+    return out;
+  }
+  void AddOndaviDefaultName(const std::string& serial) override {
+    if (A())
+      A()->AddOndaviDefaultName(serial);
+    else
+      GamesAccountStandIn::AddOndaviDefaultName(serial);
+  }
+  void UpdateAccountInfo() override {
+    if (A())
+      A()->UpdateAccountInfo();
+    else
+      GamesAccountStandIn::UpdateAccountInfo();
+  }
+  int defaultBrushMode() override {
+    return A() ? static_cast<int>(A()->defaultBrushMode) : GamesAccountStandIn::defaultBrushMode();
+  }
+
+ private:
+  static UserAccount* A() { return UserAccount::instance; }
+  static OndaviAPIHandler* Client() { return UserAccount::instance ? UserAccount::apiConnect : nullptr; }
+};
+
 }  // namespace
+
+std::shared_ptr<GamesAccountSeam> MakeAccountGamesBridge() { return std::make_shared<AccountGamesBridge>(); }
+void InstallAccountIntoGames() { SetGamesAccounts(MakeAccountGamesBridge()); }
 
 std::shared_ptr<IAccountSeam> MakeAccountShellSeam() { return std::make_shared<AccountShellSeam>(); }
 void InstallAccountIntoShell() { InstallAccountSeam(MakeAccountShellSeam()); }

@@ -336,6 +336,37 @@ void UserAccount::LogOndaviID(const std::string& serial) {
   PlayerPrefs::Save();
 }
 
+void UserAccount::AddOndaviDefaultName(const std::string& serial) {
+  if (serial.empty()) return;
+  const std::size_t n = accountInfo.named_ondavis.size();
+  OndaviAPIHandler::AccountInfo::ondaviData entry;
+  entry.ondavi_id = serial;
+  entry.name = ovDefaultNamePrefix + std::to_string(n + 1);
+  entry.colour = DefaultColourAt(n);
+  accountInfo.named_ondavis.push_back(std::move(entry));
+  LogOndaviID(serial);
+  accountInfoChanged = true;
+}
+
+void UserAccount::UpdateAccountInfo() {
+  if (!accountInfoChanged) return;
+  accountInfoChanged = false;
+  if (apiConnect) apiConnect->UpdateAccountInfo(user_id(), gameObject(), "AccountInfoResponse");
+}
+
+std::string UserAccount::GetOndaviName(const std::string& serial) {
+  if (serial.empty()) return {};
+  if (!ondaviNames.contains(serial))
+    UpdateOndaviName(serial, ovDefaultNamePrefix + std::to_string(ondaviNames.size() + 1));
+  return ondaviNames[serial];
+}
+
+void UserAccount::UpdateOndaviName(const std::string& serial, const std::string& name) {
+  if (serial.empty()) return;
+  ondaviNames[serial] = name;
+  LogOndaviID(serial);
+}
+
 bool UserAccount::isAlienBrush(const std::string& serial) const {
   return !ondaviID.empty() && std::find(ondaviID.begin(), ondaviID.end(), serial) == ondaviID.end();
 }

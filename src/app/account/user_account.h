@@ -202,6 +202,15 @@ class UserAccount : public platform::engine::Behaviour {
   // Records that news item `newsID` was viewed today (needs an account object).
   static void LogViewedNewsItem(int newsID);
   void ResetCurrentProfile();
+  // Appends a named brush "OV-<n+1>" with the default colour of its place, logs the serial and
+  // flags the account record as changed. An empty serial is ignored.
+  void AddOndaviDefaultName(const std::string& serial);
+  // Sends the named brushes when they were changed (the answer comes to "AccountInfoResponse").
+  void UpdateAccountInfo();
+  // The run's name of a brush, "OV-<n+1>" handed out when it has none yet.
+  std::string GetOndaviName(const std::string& serial);
+  // Sets the run's name of a brush and logs the serial. An empty serial is ignored.
+  void UpdateOndaviName(const std::string& serial, const std::string& name);
 
   // The start of the account object: the instance, the run's flags and the brush colours.
   void CustomStart();
