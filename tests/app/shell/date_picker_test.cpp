@@ -411,6 +411,17 @@ TEST_P(DatePickerRoadTest, TheMonthButtonsAndInTheGrownUpAppTheYearListByTouch) 
   const std::filesystem::path dir = std::filesystem::path(ONDAVI_BINARY_DIR) / "date_picker_shots";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(renderer.Screenshot((dir / "GROWNUPAPP_yearlist.png").string()));
+  // Asked before the list exists, the task waits frame by frame until it opens.
+  years->Hide();
+  Frame();
+  popup->OnShowYearSelect();
+  Frame();
+  Frame();
+  years->Show();  // from code: only the waiting task styles the list
+  Frame();
+  ASSERT_TRUE(years->IsExpanded());
+  EXPECT_EQ(years->ListContent()->GetChild(0)->FindChild("Item Checkmark")->GetComponent<platform::ui::Image>()->color,
+            Ui(app::GlobalUIController::ThemeColours::brightBlue()));
   ASSERT_TRUE(years->ClickItem(7));
   EXPECT_EQ(popup->displayYear, 2017);
   EXPECT_EQ(popup->monthLabel->GetText(), "Mar 2017");
