@@ -135,6 +135,7 @@ void RegisterConnectionScreenTemplates() {
   RegisterArt();
   platform::ui::Templates::Register(OVConnectUI::ButtonsTemplatePath, BuildButtons);
   platform::ui::Templates::Register(OVConnectUI::AlertTemplatePath, BuildAlert);
+  RegisterUpdatePopupTemplates();
 }
 
 }  // namespace app

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screens/upgrade_popup.h"
 #include "device/core/ov_types.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
@@ -77,6 +78,9 @@ class OVConnectUI : public platform::engine::Behaviour {
   std::string ondaviMenuButtons = ButtonsTemplatePath;
   std::string connectionAlertPopup = AlertTemplatePath;
   bool allowPopups = true;
+  // The update popup's template, and a popup already placed in the scene (optional).
+  std::string firmwareUpdateSystem = "UI_Resources/FirmwareUpdatePopup";
+  platform::engine::ObjectRef<UpgradePopup> ovUpdatePopup;
 
   // ---- per-screen state ----
   platform::engine::ObjectRef<OVUI_MenuButtons> ovButtons;
@@ -97,6 +101,8 @@ class OVConnectUI : public platform::engine::Behaviour {
   updatePhase updateState = updatePhase::NONE;
   bool firmwareUpdateChecked = false;
   bool isNewFirmwareAvailable = false;
+  // The flashing progress reached its end in this update: the brush's own result decides.
+  bool firmwareProgressEnded = false;
   platform::Clock::TimePoint nextBatteryCheckTime{};
   bool etbInitCheck = false;
   bool allowEtbAutoStart = true;
@@ -148,6 +154,14 @@ class OVConnectUI : public platform::engine::Behaviour {
   // Names of the text keys of each alert, for tests and the text table.
   static std::string PopupTypeName(PopupType type);
 
+  // Firmware update of player 1: the popup shown in a state or closed, its two answers, and
+  // the two tasks of the phases.
+  void ShowUpgradePopup(UpgradePopup::PopupState pState, bool show);
+  void ButtonOVUpdate_ConfirmAction();
+  void ButtonOVUpdate_CancelAction();
+  platform::engine::Coroutine ShowUpdateAfterBatteryCheck();
+  platform::engine::Coroutine ResetOVUpdateState();
+
  protected:
   void Awake() override;
   void Start() override;
@@ -166,14 +180,16 @@ class OVConnectUI : public platform::engine::Behaviour {
   static bool IsGrownUp();
   static bool IsFamily();
 
-  // Hooks of the later parts of the screen: the update popup (set-up step 5) and the
-  // seasonal toggle (step 6), the firmware-update phases, the restart check of the device
-  // layer after a stuck Bluetooth start. They do nothing until those parts arrive.
-  void SetupUpdatePopup() {}
+  // The update popup (set-up step 5) and the firmware-update phases, each frame.
+  void SetupUpdatePopup();
+  void OndaviUpdateCheck();
+  bool UpdatePopupShown() const;
+  void FailFirmwareUpdate();
+  // Hooks of the later parts of the screen: the seasonal toggle (step 6) and the restart
+  // check of the device layer after a stuck Bluetooth start. They do nothing until those
+  // parts arrive.
   void SetupSeasonalToggle() {}
-  void OndaviUpdateCheck() {}
   void StartSettingsChangeOVCoreCheck();
-  bool UpdatePopupShown() const { return false; }
   bool SeasonalPopupShown() const { return false; }
 
   bool started_ = false;
