@@ -157,6 +157,8 @@ class OVConnectUI : public platform::engine::Behaviour {
   // Firmware update of player 1: the popup shown in a state or closed, its two answers, and
   // the two tasks of the phases.
   void ShowUpgradePopup(UpgradePopup::PopupState pState, bool show);
+  // The update popup exists and is shown.
+  bool UpdatePopupShown() const;
   void ButtonOVUpdate_ConfirmAction();
   void ButtonOVUpdate_CancelAction();
   platform::engine::Coroutine ShowUpdateAfterBatteryCheck();
@@ -183,7 +185,6 @@ class OVConnectUI : public platform::engine::Behaviour {
   // The update popup (set-up step 5) and the firmware-update phases, each frame.
   void SetupUpdatePopup();
   void OndaviUpdateCheck();
-  bool UpdatePopupShown() const;
   void FailFirmwareUpdate();
   // Hooks of the later parts of the screen: the seasonal toggle (step 6) and the restart
   // check of the device layer after a stuck Bluetooth start. They do nothing until those

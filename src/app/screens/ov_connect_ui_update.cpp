@@ -151,7 +151,10 @@ void OVConnectUI::OndaviUpdateCheck() {
     // 3.
     switch (updateState) {
       case updatePhase::NONE:
-        // Found in its bootloader while no update was under way: flashed at once.
+        // Found in its bootloader while no update was under way: flashed at once. A brush
+        // whose flashing has just succeeded is only on its way to restart with the new
+        // firmware (the completion may be confirmed before it has left its bootloader).
+        if (input->GetFirmwareUpdateStatus(1) == FirmwareUpdateStatus::Success) break;
         updateState = updatePhase::AVAILABLE;
         ShowUpgradePopup(PopupState::RETRY, true);
         input->UpdateOndaviFirmware(true);
