@@ -163,8 +163,9 @@ class GamesShellSeam {
   virtual void MenuAnimationPlay(GameObject* host, int level) = 0;
   virtual void MenuAnimationStop(GameObject* host) = 0;
   // TipSystem.Setup on the loading-tip screen (host: its behaviour); acts on the first call
-  // per host only. Without a tip it requests "Level Scene" at once; with one it waits for
-  // the tip to be tapped (TipTapped).
+  // per host only. Without a tip it covers the screen and requests "Level Scene"; with one
+  // shown it waits for the tip to be tapped (TipTapped), and when there is no tip to show it
+  // goes on at once.
   virtual void TipSystemSetup(Behaviour* host, bool showTip) = 0;
   virtual void TipTapped(Behaviour* host) = 0;
 

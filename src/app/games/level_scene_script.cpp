@@ -51,17 +51,6 @@ BrusherProfile* ActiveProfile() {
 
 }  // namespace
 
-// ---- ScreenMessengerScript ----
-
-void ScreenMessengerScript::DisplayMessage(platform::ui::TextLabel* displayText, const std::string& message,
-                                           float time, bool textOverride) {
-  GamesShell().DisplayMessage(displayText, message, time, textOverride);
-}
-
-void ScreenMessengerScript::HideMessage(platform::ui::TextLabel* displayText) {
-  GamesShell().HideMessage(displayText);
-}
-
 // ---- LevelSceneScript: creation and start ----
 
 LevelSceneScript* LevelSceneScript::instance = nullptr;
@@ -85,7 +74,6 @@ void LevelSceneScript::Awake() {
   BonusTimer = 0;
   MaxBonusTime = 5;
   EnemiesKilled = 0;
-  ScreenMessanger = gameObject()->AddComponent<ScreenMessengerScript>();
   GamesShell().PlayGameMusic(MusicClip, 0.25f, MusicVolume);
   RefreshSoundButton();
   InitializeBonusSystem();
@@ -133,7 +121,7 @@ void LevelSceneScript::Start() {
   GameInput().SetAccountID(userId.empty() ? account.playerEmail() : userId);
   GameInput().SetInGameplay(true);
 
-  if (ScreenMessanger) ScreenMessanger->HideMessage(ScreenTextRich);
+  GamesShell().HideMessage(ScreenTextRich);
 
   if (GameInput().IsElectric(1))
     StartCoroutine(Invoke(kInitializeUpdate, kElectricStartDelay));
@@ -166,7 +154,7 @@ void LevelSceneScript::InitializeUpdate() {
   }
   if (t + kStepAllowance >= 2.0) {
     GAMESTART = true;
-    if (ScreenMessanger) ScreenMessanger->HideMessage(ScreenTextRich);
+    GamesShell().HideMessage(ScreenTextRich);
     if (TimeScript::instance) TimeScript::instance->SetTimer(true);
     return;
   }
@@ -256,10 +244,8 @@ void LevelSceneScript::CheckMilestones() {
 void LevelSceneScript::DisplayRequest(bool textOverride, float textTime,
                                       const std::vector<std::string>& textMessage) {
   const std::string text = Join(textMessage);
-  if (ScreenMessanger)
-    ScreenMessanger->DisplayMessage(ScreenTextRich, text, textTime, textOverride);
-  else
-    GamesShell().DisplayMessage(ScreenTextRich, text, textTime, textOverride);
+  // The shell's screen messenger, through the games' seam.
+  GamesShell().DisplayMessage(ScreenTextRich, text, textTime, textOverride);
 }
 
 void LevelSceneScript::RegisterScore(int point) {

@@ -36,16 +36,6 @@ namespace app {
 class GOTimerScript;
 class GameOverManagerScript;
 
-// The on-screen message service on the controller object: the shell's message label calls.
-class ScreenMessengerScript : public platform::engine::Behaviour {
- public:
-  // Shows `message` on the label for `time` seconds of game time (0: until replaced or
-  // hidden); without textOverride it is dropped while a timed message shows.
-  void DisplayMessage(platform::ui::TextLabel* displayText, const std::string& message, float time,
-                      bool textOverride);
-  void HideMessage(platform::ui::TextLabel* displayText);
-};
-
 class LevelSceneScript : public platform::engine::Behaviour {
  public:
   static constexpr const char* kTimeEndFinish = "TimeEndFinish";
@@ -86,7 +76,6 @@ class LevelSceneScript : public platform::engine::Behaviour {
   int totalDefaultEnemies = 20;  // enemies of a 120 s game; scaled at the start
   // The active profile, the store's own slot (nullptr without a store or profile).
   BrusherProfile* ProfileData = nullptr;
-  ScreenMessengerScript* ScreenMessanger = nullptr;
   platform::audio::AudioSource* SoundPlayer = nullptr;
   GOPlayerSeam* PlayerScript = nullptr;
   GameOverManagerScript* GameOverManager = nullptr;

@@ -64,6 +64,17 @@ class ShellServicesForGames : public GamesShellStandIn {
   void MenuAnimationPlay(GameObject* host, int level) override;
   void MenuAnimationStop(GameObject* host) override;
 
+  // The shell's screen messenger (one on the root object of each message label's screen,
+  // so a timer keeps running while the label's own object is switched off) and, on each
+  // label, the message flag it reads.
+  void DisplayMessage(platform::ui::TextLabel* displayText, const std::string& message, float time,
+                      bool textOverride) override;
+  void HideMessage(platform::ui::TextLabel* displayText) override;
+  // The shell's TipSystem: the host itself when it is one, else the one on the host's
+  // object (added when missing, with a cover of its own).
+  void TipSystemSetup(Behaviour* host, bool showTip) override;
+  void TipTapped(Behaviour* host) override;
+
   // The global UI layer: loading layer, text alert, the icons and the parental age gate.
   // Without a layer the stand-in's lines answer.
   void ShowLoadingLayer(bool blockTouch) override;

@@ -1,11 +1,57 @@
 // The shell's global UI services as the games reach them: the animation host and the small
-// UI animations, the loading layer, the text alert, the edition icons and the age gate.
+// UI animations, the screen messages, the loading tips, the loading layer, the text alert,
+// the edition icons and the age gate.
 
 #include "app/games/shell_bridge.h"
 #include "app/shell/global_ui_controller.h"
+#include "app/shell/screen_messenger.h"
+#include "app/shell/seam_games.h"
+#include "app/shell/tip_system.h"
 #include "app/shell/ui_animator.h"
 
 namespace app {
+
+namespace {
+
+// The messenger of the label's screen: on the root object, so switching the label (or a
+// panel around it) off does not end a running timer.
+ScreenMessengerScript* MessengerFor(platform::ui::TextLabel& label) {
+  platform::engine::GameObject* root = label.gameObject()->Root();
+  if (auto* messenger = root->GetComponent<ScreenMessengerScript>()) return messenger;
+  return root->AddComponent<ScreenMessengerScript>();
+}
+
+TipSystem* TipSystemOf(platform::engine::Behaviour* host, bool add) {
+  if (!host) return nullptr;
+  if (auto* tips = dynamic_cast<TipSystem*>(host)) return tips;
+  if (auto* tips = host->GetComponent<TipSystem>()) return tips;
+  return add ? host->gameObject()->AddComponent<TipSystem>() : nullptr;
+}
+
+}  // namespace
+
+void ShellServicesForGames::DisplayMessage(platform::ui::TextLabel* displayText, const std::string& message,
+                                           float time, bool textOverride) {
+  if (!displayText || !displayText->gameObject()) return;
+  // The messenger reads the flag through the shell's own view of the games' text flag.
+  GameObject& text = *displayText->gameObject();
+  if (!Games().fontController->FindANIM(text)) Games().fontController->AddFontController(text);
+  MessengerFor(*displayText)->DisplayMessage(displayText, message, time, textOverride);
+}
+
+void ShellServicesForGames::HideMessage(platform::ui::TextLabel* displayText) {
+  if (!displayText || !displayText->gameObject()) return;
+  MessengerFor(*displayText)->HideMessage(displayText);
+}
+
+void ShellServicesForGames::TipSystemSetup(Behaviour* host, bool showTip) {
+  if (TipSystem* tips = TipSystemOf(host, /*add=*/true)) tips->Setup(showTip);
+}
+
+void ShellServicesForGames::TipTapped(Behaviour* host) {
+  TipSystem* tips = TipSystemOf(host, /*add=*/false);
+  if (tips && tips->Active) tips->TouchScreenAction();
+}
 
 void ShellServicesForGames::Shake(platform::ui::RectTransform* targetObjectRect, platform::ui::Vector2 sDir,
                                   float duration, float speed, float maxVariance) {

@@ -71,16 +71,19 @@ void TipSystem::ResetFader() {
 void TipSystem::Setup(bool showTip) {
   if (Active) return;
   Active = true;
-  if (showTip)
+  if (showTip) {
     SetupTip();
-  else
+  } else {
+    Loading = true;  // the change is under way: a tap on the cover starts no second one
     StartLevelScene();
+  }
 }
 
 void TipSystem::SetupTip() {
   const int index = GetTipIndex();
   if (index < 0 || index >= static_cast<int>(Tips.size()) || !Tips[index]) {
-    StartLevelScene();  // no tip to show: straight on
+    Loading = true;  // no tip to show: straight on, and no second change on a tap
+    StartLevelScene();
     return;
   }
   Tips[index]->SetActive(true);

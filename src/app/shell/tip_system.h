@@ -28,7 +28,7 @@ class TipSystem : public platform::engine::Behaviour {
   platform::ui::Image* FaderImage = nullptr;
   platform::ui::TextLabel* FaderText = nullptr;
   bool Active = false;
-  bool Loading = false;
+  bool Loading = false;  // the scene change has started (by a tap, or by Setup without a tip)
   // Picks among the unearned rewards; null: the process-wide random source.
   std::shared_ptr<platform::ui::RandomSource> random;
 

@@ -10,8 +10,12 @@
 #include "app/shell/game_language.h"
 #include "app/shell/global_ui_controller.h"
 #include "app/shell/localization.h"
+#include "app/shell/screen_messenger.h"
+#include "app/shell/shell_seam_fakes.h"
+#include "app/shell/tip_system.h"
 #include "games_fixture.h"
 #include "platform/engine/resources.h"
+#include "platform/ui/ui_factory.h"
 #include "support/test_support.h"
 
 namespace gamestest {
@@ -194,6 +198,49 @@ TEST_F(ShellBridgeTest, AgeCallbacksWaitInTheShellsGateUntilItIsAnswered) {
   app::SetGamesShell(nullptr);
   platform::engine::DestroyImmediate(boot);
   app::GlobalUIController::ResetForTesting();
+}
+
+}  // namespace
+}  // namespace gamestest
+
+namespace gamestest {
+namespace {
+
+// The games' message and tip calls reach the shell's own ScreenMessengerScript and TipSystem
+// (the games define no class of those names, so each call lands in the shell, once).
+TEST_F(ShellBridgeTest, MessagesAndTipScreensUseTheShellsClasses) {
+  app::InstallShellIntoGames();
+  app::GamesShellSeam& shell = app::GamesShell();
+  auto* canvas = platform::ui::CreateCanvas("LevelCanvas");
+  auto* label = platform::ui::CreateText("ScreenText", canvas->gameObject());
+  shell.DisplayMessage(label, "Brush up!", 1.0f, false);
+  auto* messenger = canvas->gameObject()->GetComponent<app::ScreenMessengerScript>();
+  ASSERT_NE(messenger, nullptr);
+  EXPECT_TRUE(messenger->IsCounting(label));
+  EXPECT_EQ(label->GetText(), "Brush up!");
+  ASSERT_NE(label->GetComponent<app::FontControllerScript>(), nullptr);
+  EXPECT_TRUE(label->GetComponent<app::FontControllerScript>()->ANIM);
+  shell.HideMessage(label);
+  EXPECT_FALSE(messenger->IsCounting(label));
+  EXPECT_FALSE(label->Enabled());
+
+  auto fakeSystem = std::make_shared<app::FakeGameSystem>();
+  app::GameSeams seams = app::GamesShellSeams();
+  seams.gameSystem = fakeSystem;
+  app::InstallGameSeams(seams);
+  Host* menu = canvas->gameObject()->AddComponent<Host>();
+  shell.TipTapped(menu);  // nothing set up: no tip system made, nothing requested
+  EXPECT_EQ(canvas->gameObject()->GetComponent<app::TipSystem>(), nullptr);
+  shell.TipSystemSetup(menu, false);
+  shell.TipSystemSetup(menu, false);
+  auto* tips = canvas->gameObject()->GetComponent<app::TipSystem>();
+  ASSERT_NE(tips, nullptr);
+  ASSERT_NE(tips->FaderPanel, nullptr);
+  EXPECT_TRUE(tips->FaderPanel->ActiveSelf());
+  shell.TipTapped(menu);  // the change is under way: no second one
+  Frames(5);
+  EXPECT_FLOAT_EQ(tips->FaderImage->color.a, 1.0f);
+  EXPECT_EQ(fakeSystem->requestedScenes, std::vector<std::string>{"Level Scene"});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/games/games_ui_seam.h"
 #include "app/games/level_scene_script.h"
 #include "app/games/minor_components.h"
+#include "app/games/shell_bridge.h"
 #include "app/games/time_script.h"
 #include "games_fixture.h"
 #include "platform/ui/ui_factory.h"
@@ -51,22 +52,35 @@ TEST_F(GamesUiTest, RingFillsAndEmptiesInOneSecondEachWayOverTwoSeconds) {
   EXPECT_FLOAT_EQ(ring->FillAmount(), stopped);
 }
 
-class MessageTest : public GamesUiTest {
+// The message calls as the games make them, on the shell stand-in (false) and on the shell's
+// own messenger through the bridge (true).
+class MessageTest : public GamesUiTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     GamesUiTest::SetUp();
+    if (GetParam()) {
+      app::InstallGamesIntoShell();
+      app::InstallShellIntoGames();
+    }
     label = ui::CreateText("Message", canvas->gameObject());
     level = GameObject::Create("Level")->AddComponent<app::LevelSceneScript>();
     level->GAMESTART = true;
     GameObject::Create("Clock")->AddComponent<app::TimeScript>();
     Frame();
   }
+  void TearDown() override {
+    GamesUiTest::TearDown();
+    app::InstallGameSeams({});
+  }
   bool Anim() const { return label->GetComponent<app::FontControllerScript>()->ANIM; }
   ui::TextLabel* label = nullptr;
   app::LevelSceneScript* level = nullptr;
 };
 
-TEST_F(MessageTest, TimedMessageHidesAfterItsGameTimeAndHoldsWhilePaused) {
+INSTANTIATE_TEST_SUITE_P(StandInAndShell, MessageTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ShellMessenger" : "StandIn"; });
+
+TEST_P(MessageTest, TimedMessageHidesAfterItsGameTimeAndHoldsWhilePaused) {
   app::GamesShell().DisplayMessage(label, "Brush up!", 1.1f, false);
   EXPECT_EQ(label->GetText(), "Brush up!");
   EXPECT_TRUE(label->Enabled());
@@ -82,10 +96,16 @@ TEST_F(MessageTest, TimedMessageHidesAfterItsGameTimeAndHoldsWhilePaused) {
   Frame();  // 1.1 s
   EXPECT_EQ(label->GetText(), "");
   EXPECT_FALSE(label->Enabled());
-  EXPECT_FALSE(Anim());
+  // The hidden label takes the next message, whatever its flag says (the shell's messenger
+  // leaves the flag as it was; the stand-in clears it).
+  if (!GetParam()) {
+    EXPECT_FALSE(Anim());
+  }
+  app::GamesShell().DisplayMessage(label, "next", 0.0f, false);
+  EXPECT_EQ(label->GetText(), "next");
 }
 
-TEST_F(MessageTest, ANewMessageWaitsForTheTimedOneUnlessItOverrides) {
+TEST_P(MessageTest, ANewMessageWaitsForTheTimedOneUnlessItOverrides) {
   app::GamesShell().DisplayMessage(label, "first", 2.0f, false);
   Frames(3);
   app::GamesShell().DisplayMessage(label, "second", 2.0f, false);  // dropped
@@ -111,7 +131,20 @@ TEST_F(MessageTest, ANewMessageWaitsForTheTimedOneUnlessItOverrides) {
   EXPECT_TRUE(label->gameObject()->ActiveSelf());
 }
 
-TEST_F(MessageTest, EachLabelKeepsItsOwnMessage) {
+TEST_P(MessageTest, TheTimerRunsOnWhileTheLabelsObjectIsOff) {
+  if (!GetParam()) GTEST_SKIP() << "the stand-in runs the timer on the label itself";
+  app::GamesShell().DisplayMessage(label, "Left side!", 1.0f, false);
+  Frames(3);
+  label->gameObject()->SetActive(false);
+  Frames(8);
+  label->gameObject()->SetActive(true);
+  EXPECT_EQ(label->GetText(), "");
+  EXPECT_FALSE(label->Enabled());
+  app::GamesShell().DisplayMessage(label, "next", 1.0f, false);  // taken: nothing timed shows
+  EXPECT_EQ(label->GetText(), "next");
+}
+
+TEST_P(MessageTest, EachLabelKeepsItsOwnMessage) {
   ui::TextLabel* other = ui::CreateText("Other", canvas->gameObject());
   other->gameObject()->SetActive(false);
   app::GamesShell().DisplayMessage(label, "one", 0.5f, false);

@@ -90,6 +90,19 @@ TEST_F(TipsTest, NoTipToShowStartsTheChangeAtOnce) {
   EXPECT_EQ(gameSystem->requestedScenes, std::vector<std::string>{"Level Scene"});
 }
 
+TEST_F(TipsTest, ATapAfterTheChangeHasStartedStartsNoSecondOne) {
+  for (bool showTip : {false, true}) {
+    SCOPED_TRACE(showTip ? "no tip left to show" : "level start");
+    gameSystem->requestedScenes.clear();
+    tips->Active = tips->Loading = false;
+    gameData->active = Profile(5);  // every reward earned: no tip
+    tips->Setup(showTip);
+    tips->TouchScreenAction();
+    for (int i = 0; i < 6; ++i) Frame(0.1);
+    EXPECT_EQ(gameSystem->requestedScenes, std::vector<std::string>{"Level Scene"});
+  }
+}
+
 TEST_F(TipsTest, LevelStartFadesTheCoverAndShowsTheLoadingDots) {
   gameData->active = Profile(5, 2);
   tips->Setup(false);
