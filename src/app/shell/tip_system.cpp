@@ -51,7 +51,9 @@ void TipSystem::ResetFader() {
     auto* panel = platform::ui::CreatePanel("FaderPanel", gameObject());
     FaderPanel = panel->gameObject();
     FaderImage = panel;
-    FaderText = platform::ui::CreateText("FaderText", FaderPanel);
+    FaderText = platform::ui::CreateText("FaderText", FaderPanel, {}, {1000, 400}, 64);
+    FaderText->alignment = platform::ui::TextAlignment::Center;  // the loading text mid-screen
+    FaderText->raycastTarget = false;
   }
   if (!FaderImage) FaderImage = FaderPanel->GetComponent<platform::ui::Image>();
   if (!FaderText) FaderText = FaderPanel->GetComponentInChildren<platform::ui::TextLabel>(true);
