@@ -81,6 +81,13 @@ bool RequestHandle::IsDone() const {
   return done_;
 }
 
+bool RequestHandle::IsUploadDone() const {
+  if (upload_done_.load(std::memory_order_acquire)) return true;
+  return IsDone();
+}
+
+void RequestHandle::MarkUploadDone() { upload_done_.store(true, std::memory_order_release); }
+
 bool RequestHandle::IsAborted() const {
   std::lock_guard g(mutex_);
   return aborted_;
@@ -418,6 +425,8 @@ class ClientCore {
     std::string line(data, n);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     if (line.rfind("HTTP/", 0) == 0) {
+      // The server answers: whatever the request had to send has gone.
+      t->handle->MarkUploadDone();
       // A new header block (after an interim 1xx answer).
       t->response.status_line = line;
       t->response.headers.Clear();
@@ -430,6 +439,12 @@ class ClientCore {
       t->response.headers.Add(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
     }
     return n;
+  }
+
+  static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+    auto* t = static_cast<Transfer*>(user);
+    if (ultotal > 0 && ulnow >= ultotal) t->handle->MarkUploadDone();
+    return 0;
   }
 
   // Sets the easy handle up for the transfer's current request; returns an error text or empty.
@@ -468,6 +483,9 @@ class ClientCore {
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &ClientCore::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &ClientCore::OnProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
 
     auto add_header = [&t](const std::string& line) {
       t.header_list = curl_slist_append(t.header_list, line.c_str());
@@ -521,6 +539,11 @@ class ClientCore {
               curl_mimepart* part = curl_mime_addpart(t.mime);
               curl_mime_name(part, f.field.c_str());
               curl_mime_data(part, reinterpret_cast<const char*>(f.data.data()), f.data.size());
+              if (f.file_name.empty()) {
+                // A plain field.
+                if (!f.content_type.empty()) curl_mime_type(part, f.content_type.c_str());
+                continue;
+              }
               curl_mime_filename(part, f.file_name.c_str());
               curl_mime_type(part,
                              f.content_type.empty() ? "application/octet-stream" : f.content_type.c_str());

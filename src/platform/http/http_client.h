@@ -34,6 +34,10 @@ class RequestHandle {
   // thread callback, if any, may still be queued.
   bool IsDone() const;
   bool IsAborted() const;
+  // True once the request body has been handed to the connection in full, or the server has
+  // begun to answer, or the request has ended in any way. A request without a body reads as
+  // uploaded as soon as the server answers.
+  bool IsUploadDone() const;
   // The result once done; an empty Response before that.
   Response Result() const;
   // Stops the request. No callback starts after Abort returns; the result becomes an
@@ -48,6 +52,7 @@ class RequestHandle {
   RequestHandle(std::uint64_t id, std::weak_ptr<ClientCore> core, std::shared_ptr<Clock> clock,
                 Callback callback);
   bool Finish(Response response);
+  void MarkUploadDone();
   void RunCallback();
 
  private:
@@ -58,6 +63,7 @@ class RequestHandle {
   std::condition_variable_any cv_;
   bool done_ = false;
   bool aborted_ = false;
+  std::atomic<bool> upload_done_{false};
   Response result_;
   Callback callback_;
 };

@@ -44,7 +44,9 @@ class Headers {
   std::vector<std::pair<std::string, std::string>> entries_;
 };
 
-// A file part of a multipart form, carried in memory.
+// A file part of a multipart form, carried in memory. A part without a file name is sent as a
+// plain field (no file name; a content type only when it is not empty), so a caller that
+// needs fields and files in a set order puts them all here, in that order.
 struct FilePart {
   std::string field;
   std::string file_name;
@@ -56,7 +58,7 @@ enum class BodyKind {
   None,
   Form,       // application/x-www-form-urlencoded from `form`
   Raw,        // `raw` bytes with `content_type`
-  Multipart,  // multipart/form-data from `form` (text fields) and `files`
+  Multipart,  // multipart/form-data from `form` (text fields), then `files`
 };
 
 inline constexpr std::chrono::milliseconds kDefaultTimeout{60000};

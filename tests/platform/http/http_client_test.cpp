@@ -86,6 +86,11 @@ class HttpClientTest : public ::testing::Test {
       server_.gate.Pass();
       res.set_content("late", "text/plain");
     });
+    r.Post("/slow-upload", [this](const httplib::Request& req, httplib::Response& res) {
+      server_.gate.Pass();
+      auto field = req.get_file_value("claim_id");
+      res.set_content(field.content + "|" + field.filename + "|" + field.content_type, "text/plain");
+    });
     r.Get("/big", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(100, 'x'), "text/plain");
     });
@@ -161,6 +166,28 @@ TEST_F(HttpClientTest, BodiesReachTheServerAsSent) {
                              {FilePart{"upload", "log 1.dat", "application/octet-stream", bytes}}));
   EXPECT_EQ(mp.Text(),
             "Ondavi|log 1.dat|application/octet-stream|8|" + std::string(bytes.begin(), bytes.end()));
+}
+
+TEST_F(HttpClientTest, UploadIsDoneOnceTheBodyHasGoneAndAPartWithoutFileNameIsAPlainField) {
+  HttpClient client;
+  // A file first, then a plain field, which carries neither a file name nor a content type.
+  Request rq = Request::PostMultipart(
+      server_.Http("/slow-upload"), {},
+      {FilePart{"file", "file.png", "image/png", {1, 2, 3}}, FilePart{"claim_id", "", "", {'c', '7'}}});
+  auto handle = client.Send(rq);
+  ASSERT_TRUE(Eventually([&] { return server_.gate.Arrived() == 1; }));
+  ASSERT_TRUE(Eventually([&] { return handle->IsUploadDone(); })) << "the body has gone, no answer yet";
+  EXPECT_FALSE(handle->IsDone());
+  server_.gate.Open();
+  ASSERT_TRUE(Eventually([&] { return handle->IsDone(); }));
+  EXPECT_TRUE(handle->IsUploadDone());
+
+  EXPECT_EQ(handle->Result().Text(), "c7||");
+
+  // A request without a body reads as uploaded only once the server answers.
+  auto get = client.Send(Request::Get(server_.Http("/hello")));
+  ASSERT_TRUE(Eventually([&] { return get->IsDone(); }));
+  EXPECT_TRUE(get->IsUploadDone());
 }
 
 TEST_F(HttpClientTest, ErrorStatusGivesTheStatusLineAndKeepsTheBody) {
