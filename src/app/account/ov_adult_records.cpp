@@ -66,7 +66,7 @@ ojson ToJson(const LoginRequestJSON& r) { return ojson{{"email", r.email}, {"pas
 
 ojson ToJson(const UserUpdate& r) {
   ojson j = ojson::object();
-  j["target_duration"] = r.target_duration;
+  if (r.target_duration > 0) j["target_duration"] = r.target_duration;
   const std::array<std::pair<const char*, const std::string*>, 5> texts{{{"email", &r.email},
                                                                          {"first_name", &r.first_name},
                                                                          {"family_name", &r.family_name},

@@ -79,8 +79,8 @@ struct PasswordResetResponse {
   bool sent_reset_email = false;
 };
 
-// The three bodies of the user update. A UserUpdate leaves its empty texts out, so that a
-// caller changes only what it fills in.
+// The three bodies of the user update. A UserUpdate leaves out its empty texts and a target
+// time of 0, so that a caller changes only what it fills in.
 struct UserUpdate {
   int target_duration = 0;
   std::string email;
