@@ -1,6 +1,7 @@
 #pragma once
 // What the grown-up backend client reads of the account object: the log-in token, the user
 // id, the last user record answered by registration or log-in, and the insurance policy id.
+// Without an account object each of them is empty.
 
 #include <string>
 

@@ -3,8 +3,10 @@
 #include <cctype>
 #include <utility>
 
+#include "app/account/account_addresses.h"
 #include "app/account/ov_adult_account_facts.h"
 #include "app/account/start_login.h"
+#include "app/account/user_account.h"
 #include "app/games/chronos.h"
 #include "app/shell/app_start_hook.h"
 #include "app/shell/global_ui_controller.h"
@@ -80,6 +82,12 @@ int Number(std::string_view s) {
 
 OV_AdultAPIHandler::~OV_AdultAPIHandler() {
   if (instance == this) instance = nullptr;
+  if (UserAccount::apiConnect_OVA == this) UserAccount::apiConnect_OVA = nullptr;
+}
+
+void OV_AdultAPIHandler::OnDestroy() {
+  if (instance == this) instance = nullptr;
+  if (UserAccount::apiConnect_OVA == this) UserAccount::apiConnect_OVA = nullptr;
 }
 
 void OV_AdultAPIHandler::Awake() {
@@ -97,16 +105,21 @@ void OV_AdultAPIHandler::Awake() {
 void OV_AdultAPIHandler::CustomStart() { instance = this; }
 
 void OV_AdultAPIHandler::ResetForTesting() {
-  apiRoot = "https://grownup.invalid/api/v1";
   instance = nullptr;
   requestTimer = 0.0f;
   timeoutLimit = 15.0f;
   invoiceAnswerLimit = 60.0f;
-  http.reset();
+  http_.reset();
+}
+
+std::string OV_AdultAPIHandler::apiRoot() { return AccountAddresses::GrownUpApiRoot(); }
+
+void OV_AdultAPIHandler::SetHttpClient(std::shared_ptr<platform::http::HttpClient> client) {
+  http_ = std::move(client);
 }
 
 std::shared_ptr<platform::http::HttpClient> OV_AdultAPIHandler::Http() {
-  return http ? http : platform::http::HttpClient::Default();
+  return http_ ? http_ : platform::http::HttpClient::Default();
 }
 
 // ---- shared members ----
@@ -178,7 +191,7 @@ void OV_AdultAPIHandler::StartRequest(GameObject* returnObject, const std::strin
 Coroutine OV_AdultAPIHandler::RunRequest(ObjectRef<GameObject> target, std::string function, RequestSpec spec) {
   platform::http::Request rq;
   rq.method = spec.method;
-  rq.url = apiRoot + spec.path;
+  rq.url = apiRoot() + spec.path;
   rq.headers = GetBaseRequestHeaders();
   if (spec.hasBody) {
     rq.body_kind = platform::http::BodyKind::Raw;
@@ -383,7 +396,7 @@ void OV_AdultAPIHandler::SendInsuranceClaimInvoice(GameObject* returnObject, con
 Coroutine OV_AdultAPIHandler::UploadInsuranceClaimDocs(ObjectRef<GameObject> target, std::string function,
                                                        InsuranceClaimReceiptData data) {
   using platform::http::FilePart;
-  const std::string url = apiRoot + "/insurance/claim/doc?target_user_id=" + QueryUserId(true);
+  const std::string url = apiRoot() + "/insurance/claim/doc?target_user_id=" + QueryUserId(true);
   const std::string token = adultfacts::Token();
 
   const RgbaImage& image = data.receiptImage;

@@ -26,6 +26,8 @@
 // The account model adds the client in GROWNUPAPP and keeps it in UserAccount::apiConnect_OVA.
 // Main thread only.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,8 +89,8 @@ class OV_AdultAPIHandler : public platform::engine::Behaviour {
   };
 
   // ---- statics ----
-  // The REST root: an https address ending in "/api/v1" (a build setting).
-  static inline std::string apiRoot = "https://grownup.invalid/api/v1";
+  // The REST root: an https address ending in "/api/v1" (AccountAddresses::GrownUpApiRoot).
+  static std::string apiRoot();
   static inline OV_AdultAPIHandler* instance = nullptr;
   static inline float requestTimer = 0.0f;
   static inline float timeoutLimit = 15.0f;
@@ -122,7 +124,7 @@ class OV_AdultAPIHandler : public platform::engine::Behaviour {
   static inline float invoiceAnswerLimit = 60.0f;
 
   // The HTTP client of the requests; null means HttpClient::Default().
-  static inline std::shared_ptr<platform::http::HttpClient> http;
+  static void SetHttpClient(std::shared_ptr<platform::http::HttpClient> client);
 
   // ---- instance constants ----
   const std::string cachedStringStatus = "STATUS";
@@ -132,6 +134,8 @@ class OV_AdultAPIHandler : public platform::engine::Behaviour {
 
   OV_AdultAPIHandler() = default;
   ~OV_AdultAPIHandler() override;
+  OV_AdultAPIHandler(const OV_AdultAPIHandler&) = delete;
+  OV_AdultAPIHandler& operator=(const OV_AdultAPIHandler&) = delete;
 
   // ---- shared members ----
   // timeoutLimit while the phone has a connection, else 0.
@@ -211,8 +215,10 @@ class OV_AdultAPIHandler : public platform::engine::Behaviour {
 
  protected:
   void Awake() override;
+  void OnDestroy() override;
 
  private:
+  static inline std::shared_ptr<platform::http::HttpClient> http_;
   platform::engine::Coroutine RunRequest(platform::engine::ObjectRef<GameObject> target, std::string function,
                                          RequestSpec spec);
   platform::engine::Coroutine UploadInsuranceClaimDocs(platform::engine::ObjectRef<GameObject> target,

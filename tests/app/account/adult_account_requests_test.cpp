@@ -7,7 +7,7 @@
 
 #include "adult_fixture.h"
 
-namespace accounttest {
+namespace adulttest {
 namespace {
 
 using sim::Answer;
@@ -194,4 +194,4 @@ TEST_F(AdultAccountTest, TheConsoleNeverShowsPasswordsOrTokens) {
 }
 
 }  // namespace
-}  // namespace accounttest
+}  // namespace adulttest

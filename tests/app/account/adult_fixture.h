@@ -11,14 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "app/account/account_addresses.h"
+#include "app/account/account_seams.h"
 #include "app/account/ov_adult_api_handler.h"
+#include "app/account/user_account.h"
 #include "app/games/chronos.h"
 #include "app/shell/app_start_hook.h"
 #include "app/shell/boot_scenes.h"
+#include "app/shell/colors.h"
 #include "app/shell/generic_popup_controller.h"
 #include "app/shell/global_ui_controller.h"
 #include "app/shell/localization.h"
-#include "app/shell/shell_seam_fakes.h"
+#include "app/shell/seam_account.h"
+#include "app/shell/seam_games.h"
+#include "app/shell/seam_screens.h"
 #include "device/core/ov_debug.h"
 #include "device/core/ov_engine_bridge.h"
 #include "platform/engine/application.h"
@@ -31,13 +37,14 @@
 #include "sim/backend/grownup_backend.h"
 #include "support/test_support.h"
 
-namespace accounttest {
+namespace adulttest {
 
 using platform::engine::Application;
 using platform::engine::GameObject;
 using platform::engine::PlayerPrefs;
 using platform::engine::Value;
 using Handler = app::OV_AdultAPIHandler;
+using app::UserAccount;
 using AppType = app::AppStartHook::AppType;
 
 // Keeps every answer, and the game's target time at the moment each one arrived.
@@ -83,28 +90,32 @@ class AdultClientTest : public ::testing::Test {
       console.push_back(line);
     });
     ResetStatics();
-    shellAccount = std::make_shared<app::FakeAccount>();
-    app::InstallAccountSeam(shellAccount);
+    app::InstallAccountIntoShell();
     app::AppStartHook::allowReset = true;
 
     ASSERT_TRUE(backend.Start());
     platform::http::ClientOptions options;
     options.clock = clock;
-    Handler::http = std::make_shared<platform::http::HttpClient>(options);
-    Handler::apiRoot = backend.ApiRoot();
+    http = std::make_shared<platform::http::HttpClient>(options);
+    Handler::SetHttpClient(http);
+    app::AccountAddresses::SetGrownUpApiRoot(backend.ApiRoot());
 
     engine = std::make_unique<platform::engine::Engine>();
     GameObject* boot = GameObject::Create("RegionLoader");
     layer = app::BuildGlobalUILayer(boot, {1080, 1920});
     layer->InitialiseGlobalUILayer();
-    client = GameObject::Create("UserAccount")->AddComponent<Handler>();
+    // The account object with its grown-up client, on one object as the log-in gate makes it.
+    GameObject* host = GameObject::Create("Localization");
+    account = host->AddComponent<UserAccount>();
+    client = host->AddComponent<Handler>();
+    UserAccount::apiConnect_OVA = client;
     receiver = GameObject::Create("Page")->AddComponent<Receiver>();
     Frame();
   }
 
   void TearDown() override {
     engine.reset();
-    if (Handler::http) Handler::http->Shutdown();
+    http->Shutdown();
     backend.Stop();
     ResetStatics();
     app::InstallAccountSeam(nullptr);
@@ -125,6 +136,9 @@ class AdultClientTest : public ::testing::Test {
     app::InstallGameSeams({});
     app::InstallScreenSeams({});
     app::Chronos::Reset();
+    UserAccount::ResetForTesting();
+    app::AccountAddresses::ResetForTesting();
+    app::CorporateColors::InitialiseColours();
   }
 
   // One frame of `dt` seconds, the manual clock moved along with it.
@@ -135,7 +149,7 @@ class AdultClientTest : public ::testing::Test {
   // Lets the requests in flight reach their answers (real time, no frames), then runs the
   // frame in which the client looks at them.
   void Settle() {
-    ASSERT_TRUE(testing_support::Eventually([] { return Handler::http->InFlight() == 0; }));
+    ASSERT_TRUE(testing_support::Eventually([this] { return http->InFlight() == 0; }));
     Frame();
   }
   // Settles until the receiver holds `n` answers (at most a few frames).
@@ -150,9 +164,9 @@ class AdultClientTest : public ::testing::Test {
   }
   // What the log-in page stores after a log-in.
   void SaveLogin(const std::string& email, const std::string& token, const std::string& userId) {
-    PlayerPrefs::SetString(app::AppStartHook::savedEmailKey(), email);
-    PlayerPrefs::SetString("token", token);
-    PlayerPrefs::SetString("user_id", userId);
+    account->SetPlayerEmail(email);
+    account->SetToken(token);
+    account->SetUser_id(userId);
   }
 
   app::GenericPopupController* Alert() { return layer->genericAlert.Get(); }
@@ -172,7 +186,8 @@ class AdultClientTest : public ::testing::Test {
 
   sim::GrownUpBackend backend;
   std::shared_ptr<platform::ManualClock> clock;
-  std::shared_ptr<app::FakeAccount> shellAccount;
+  std::shared_ptr<platform::http::HttpClient> http;
+  UserAccount* account = nullptr;
   std::unique_ptr<platform::engine::Engine> engine;
   app::GlobalUIController* layer = nullptr;
   Handler* client = nullptr;
@@ -181,4 +196,4 @@ class AdultClientTest : public ::testing::Test {
   std::vector<std::string> console;
 };
 
-}  // namespace accounttest
+}  // namespace adulttest

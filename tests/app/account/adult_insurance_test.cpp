@@ -6,7 +6,7 @@
 
 #include "adult_fixture.h"
 
-namespace accounttest {
+namespace adulttest {
 namespace {
 
 using sim::Answer;
@@ -27,7 +27,7 @@ class AdultInsuranceTest : public AdultClientTest {
   }
   void Insure() {
     backend.SetCustomer(userId, {"QL-1", "SUB-1", "POL-1"});
-    PlayerPrefs::SetString("PolicyID", "POL-1");
+    account->insurance.SetPolicy_id("POL-1");
   }
   Handler::ClaimRequest Claim() {
     return {"prophylaxis", "80.00", "DE89370400440532013000", "Ada Holder", "COBADEFFXXX", "Dr. Zahn", "2026-01-02"};
@@ -80,6 +80,21 @@ TEST_F(AdultInsuranceTest, EligibilityAndPolicyOfTheUser) {
   ASSERT_NE(policy, nullptr);
   EXPECT_EQ(policy->policy_id, created->policy_id);
   EXPECT_EQ(policy->ql_customer_id, created->ql_customer_id);
+}
+
+TEST_F(AdultInsuranceTest, WithoutAStoredUserIdTheLastRepliesIdIsUsed) {
+  account->SetUser_id("");
+  Handler::UserInfoResponseJSON reply;
+  reply.id = userId;
+  account->tempUserResponseData = Value::Record(reply);
+  client->GetInsuranceStatus(receiver->gameObject(), "Answer");
+  AnswersUntil(1);
+  EXPECT_EQ(backend.Server().Last("GET", ApiPath("/insurance/eligibility"))->rawQuery, "target_user_id=" + userId);
+  ASSERT_NE(receiver->got[0].TryAs<Handler::UserEligibility>(), nullptr);
+  // The account requests take no such fallback.
+  client->GetUserInfo(receiver->gameObject(), "Answer");
+  AnswersUntil(2);
+  EXPECT_EQ(backend.Server().Last("GET", ApiPath("/user/"))->rawQuery, "target_user_id=");
 }
 
 TEST_F(AdultInsuranceTest, TheClaimFormNamesThePolicyFirstAndKeepsBankDetailsOffTheConsole) {
@@ -198,4 +213,4 @@ TEST_F(AdultInsuranceTest, TheInvoiceWaitsSixtySecondsOnTheSharedTimerOnceItsBod
 }
 
 }  // namespace
-}  // namespace accounttest
+}  // namespace adulttest

@@ -8,7 +8,7 @@
 #include "adult_fixture.h"
 #include "app/account/start_login.h"
 
-namespace accounttest {
+namespace adulttest {
 namespace {
 
 using sim::Answer;
@@ -172,7 +172,9 @@ TEST_F(AdultClientTest, AnInactiveOrDestroyedReceiverGetsNothingAndLaterRequests
 }
 
 TEST_F(AdultClientTest, HeadersCarryTheBearerOnlyOnceAnEmailIsSaved) {
-  PlayerPrefs::SetString("token", "tok-1");
+  Handler::UserInfoResponseJSON reply;
+  reply.token = "tok-reply";
+  account->tempUserResponseData = Value::Record(reply);
   client->StartRequest(receiver->gameObject(), "Answer", Probe(Rule::StatusFirst));
   Settle();
   auto first = backend.Server().Last();
@@ -180,13 +182,20 @@ TEST_F(AdultClientTest, HeadersCarryTheBearerOnlyOnceAnEmailIsSaved) {
   EXPECT_EQ(first->Header("Content-Type"), "application/json");
   EXPECT_FALSE(first->HasHeader("Authorization"));
 
-  PlayerPrefs::SetString("playerEmail", "a@x.de");
+  // Once an e-mail is saved: the token of the last reply while none is stored, then the stored one.
+  account->SetPlayerEmail("a@x.de");
   client->StartRequest(receiver->gameObject(), "Answer", Probe(Rule::StatusFirst));
   Settle();
   auto second = backend.Server().Last();
   ASSERT_TRUE(second);
   EXPECT_EQ(second->Header("Content-Type"), "application/json");
-  EXPECT_EQ(second->Header("Authorization"), "Bearer tok-1");
+  EXPECT_EQ(second->Header("Authorization"), "Bearer tok-reply");
+  EXPECT_TRUE(account->userLogedin);
+
+  account->SetToken("tok-stored");
+  client->StartRequest(receiver->gameObject(), "Answer", Probe(Rule::StatusFirst));
+  Settle();
+  EXPECT_EQ(backend.Server().Last()->Header("Authorization"), "Bearer tok-stored");
 }
 
 TEST_F(AdultClientTest, UserLoggedInFollowsTheEditionsEmailKey) {
@@ -196,13 +205,16 @@ TEST_F(AdultClientTest, UserLoggedInFollowsTheEditionsEmailKey) {
   Application::SetProductName(app::AppStartHook::ProductNameFor(AppType::CAROUSEL));
   app::AppStartHook::ResetForTesting();
   EXPECT_TRUE(app::StartLogin::UserLoggedIn());
+  EXPECT_TRUE(account->userLogedin);
   Application::SetProductName(app::AppStartHook::ProductNameFor(AppType::GROWNUPAPP));
   app::AppStartHook::ResetForTesting();
+  EXPECT_FALSE(app::StartLogin::UserLoggedIn());
+  EXPECT_FALSE(account->userLogedin);
   PlayerPrefs::SetString("playerEmail", "a@x.de");
   EXPECT_TRUE(app::StartLogin::UserLoggedIn());
 }
 
-TEST_F(AdultClientTest, ASecondClientRemovesItself) {
+TEST_F(AdultClientTest, ASecondClientRemovesItselfAndTheLiveOneClearsItsSlotsWhenDestroyed) {
   EXPECT_EQ(Handler::instance, client);
   GameObject* other = GameObject::Create("Other");
   other->AddComponent<Handler>();
@@ -210,6 +222,11 @@ TEST_F(AdultClientTest, ASecondClientRemovesItself) {
   EXPECT_EQ(other->GetComponent<Handler>(), nullptr);
   EXPECT_EQ(Handler::instance, client);
   EXPECT_TRUE(Logged("Duplicate Other"));
+
+  platform::engine::Destroy(client);
+  Frame();
+  EXPECT_EQ(Handler::instance, nullptr);
+  EXPECT_EQ(UserAccount::apiConnect_OVA, nullptr);
 }
 
 TEST_F(AdultClientTest, DatesAndDurations) {
@@ -269,4 +286,4 @@ TEST_F(AdultClientTest, BareArraysAreReadThroughTheWrapper) {
 }
 
 }  // namespace
-}  // namespace accounttest
+}  // namespace adulttest
