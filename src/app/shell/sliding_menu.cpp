@@ -105,6 +105,13 @@ Coroutine SlidingMenu::SlideTransition(Ref<GameObject> currentPage, Ref<GameObje
   isAnimating = false;
 }
 
+void SlidingMenu::OnDisable() {
+  if (!isAnimating) return;
+  // The engine has stopped the slide tasks with the menu.
+  SetRaycaster(canvasGraphicRaycaster, true);
+  isAnimating = false;
+}
+
 // ---- SlideToggleControl ----
 
 void SlideToggleControl::SetupToggle(const std::string& onLabel, const std::string& offLabel) {

@@ -61,6 +61,12 @@ class SlidingMenu : public platform::engine::Behaviour {
   // The task behind SlideAnimate.
   platform::engine::Coroutine SlideTransition(Ref<GameObject> currentPage, Ref<GameObject> nextPage,
                                               int direction, float duration);
+
+ protected:
+  // Switching the menu off ends its slides: the canvas takes touches again instead of staying
+  // blocked by a slide that will never end. A menu deriving from this one calls it from its
+  // own OnDisable.
+  void OnDisable() override;
 };
 
 class SlideToggleControl : public platform::engine::Behaviour {

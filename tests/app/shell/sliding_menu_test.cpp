@@ -195,6 +195,23 @@ TEST_F(SlidingMenuTest, OverlappingSlidesEachSwitchTouchesOnAtTheirEnd) {
   EXPECT_TRUE(Raycaster()->Enabled());
 }
 
+TEST_F(SlidingMenuTest, SwitchingTheMenuOffMidSlideGivesTheCanvasItsTouchesBack) {
+  Build(AppType::GROWNUPAPP);
+  GameObject* other = platform::ui::CreateButton("Other", canvas->gameObject(), "", {100, 100})->gameObject();
+  RectTransform::Of(other)->anchoredPosition = {0, 700};
+  int otherTaps = 0;
+  other->GetComponent<Button>()->onClick.AddListener([&] { ++otherTaps; });
+  menu->Initialise();
+  menu->SlideAnimate(pages[0], pages[1], 1, 0.25f);
+  Frame(kFrame);
+  menu->gameObject()->SetActive(false);
+  EXPECT_FALSE(menu->isAnimating);
+  EXPECT_TRUE(Raycaster()->Enabled());
+  InputInjector::Tap({540, 960 + 700});
+  Frames(2);
+  EXPECT_EQ(otherTaps, 1);
+}
+
 // ---- the slide switch ----
 
 class Owner : public platform::engine::Behaviour {
