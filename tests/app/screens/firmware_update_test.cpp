@@ -4,6 +4,7 @@
 // the popup then shows. Faults of the virtual bootloader and the battery show the failure and
 // recovery roads.
 
+#include <algorithm>
 #include <optional>
 
 #include "connection_fixture.h"
@@ -237,6 +238,178 @@ TEST_P(FirmwareRoad, OfferedFlashedAndBackWithTheNewRevision) {
 INSTANTIATE_TEST_SUITE_P(Protocols, FirmwareRoad,
                          ::testing::Values(DeviceModel::OrbitPro, DeviceModel::Gen2017, DeviceModel::Pulsar),
                          [](const auto& info) { return Ondavi::EnumName(info.param); });
+
+// The link drops at a row in the first attempt. The screen sees it only through the stall
+// (a quarter of the target time without a step); confirming scans for the brush, which is
+// found in its bootloader and flashed at once; confirming that shows the progress.
+struct RecoveryCase {
+  DeviceModel model;
+  int targetSeconds;
+  double stallSeconds;
+};
+class FirmwareRecovery : public FirmwareUpdateTest, public ::testing::WithParamInterface<RecoveryCase> {};
+
+TEST_P(FirmwareRecovery, StalledFlashFailsThenTheBrushInItsBootloaderIsFlashedAgain) {
+  app::Chronos::SetPlayTime(GetParam().targetSeconds);
+  PrepareBrush(GetParam().model);
+  ToOffer();
+  bootloader->InjectFault({sim::BootloaderFaultKind::DropLink, RowCode(), /*after=*/1, /*times=*/1});
+  ASSERT_TRUE(Confirm());
+  ASSERT_TRUE(RunUntilShown(Shown::FAILED, 300)) << road;
+  EXPECT_EQ(phase(), Phase::FAILED);
+  EXPECT_GT(lastProgress, 0.0f);
+  EXPECT_LT(lastProgress, 1.0f);
+  EXPECT_NEAR(platform::engine::Time::GameTime() - lastStepAt, GetParam().stallSeconds, 0.5);
+  EXPECT_EQ(seen, (std::vector<Shown>{Shown::UPGRADEAVAILABLE, Shown::INPROGRESS, Shown::FAILED}));
+  EXPECT_TRUE(popup()->confirmButton->gameObject()->ActiveSelf());
+  EXPECT_FALSE(popup()->cancelButton->gameObject()->ActiveSelf());
+  EXPECT_TRUE(brush->InBootloader());
+
+  ASSERT_TRUE(Confirm());
+  EXPECT_FALSE(ui->UpdatePopupShown());
+  EXPECT_FALSE(popup()->failed);
+  EXPECT_EQ(phase(), Phase::NONE);
+  ASSERT_TRUE(RunUntilShown(Shown::RETRY, 120)) << road;
+  EXPECT_EQ(phase(), Phase::AVAILABLE);
+  EXPECT_EQ(State(), ConnectionState::Bootloader);
+  // Flashing has started without a tap.
+  ASSERT_TRUE(RunUntil([&] { return Update() == FirmwareUpdateStatus::Updating; }, 5)) << Ondavi::EnumName(Update());
+  ASSERT_TRUE(Confirm());
+  EXPECT_EQ(ShownState(), Shown::INPROGRESS);
+  EXPECT_EQ(phase(), Phase::UPDATING);
+  lastProgress = 0;
+  ASSERT_TRUE(RunUntilShown(Shown::COMPLETE, 300)) << road;
+  ASSERT_TRUE(Confirm());
+  ASSERT_TRUE(RunUntil([&] { return NewFirmwareRuns(); }, 120)) << road;
+  Run(5);
+  EXPECT_FALSE(ui->UpdatePopupShown());
+  EXPECT_EQ(bootloader->FlashedImage(), payload);
+}
+
+INSTANTIATE_TEST_SUITE_P(TargetTimes, FirmwareRecovery,
+                         ::testing::Values(RecoveryCase{DeviceModel::OrbitPro, 120, 30},
+                                           RecoveryCase{DeviceModel::Pulsar, 180, 45}));
+
+// The last row (or the check of the serial bootloader) refused each time it is sent, after the
+// progress has reached its end: the popup shows the failure, never the completion.
+struct RefusalCase {
+  const char* name;
+  DeviceModel model;
+  int code;
+  bool lastRow;  // the fault lets the rows before the last one through
+};
+class FirmwareRefusal : public FirmwareUpdateTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(FirmwareRefusal, ShowsFailedNeverComplete) {
+  PrepareBrush(GetParam().model);
+  ToOffer();
+  bootloader->InjectFault(
+      {sim::BootloaderFaultKind::ErrorStatus, GetParam().code, GetParam().lastRow ? rows - 1 : 0, /*times=*/-1});
+  ASSERT_TRUE(Confirm());
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        Note();
+        return ShownState() == Shown::FAILED || ShownState() == Shown::COMPLETE;
+      },
+      300))
+      << road;
+  EXPECT_EQ(ShownState(), Shown::FAILED) << road;
+  RunUntil([&] {
+    Note();
+    return false;
+  }, 20);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), Shown::COMPLETE), 0) << road;
+  EXPECT_EQ(phase(), Phase::FAILED);
+  EXPECT_FLOAT_EQ(lastProgress, 1.0f);  // the bar had reached its end
+  EXPECT_EQ(bootloader->ApplicationStarts(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LastSteps, FirmwareRefusal,
+    ::testing::Values(RefusalCase{"OpcodeLastRow", DeviceModel::Pulsar, 0xF3, true},
+                      RefusalCase{"RequestNumberedLastRow", DeviceModel::OrbitPro, 0xF4, true},
+                      RefusalCase{"SerialVerify", DeviceModel::Gen2017, 0x31, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FirmwareUpdateTest, LowBatteryOffersNothingAndItsButtonDisconnects) {
+  PrepareBrush(DeviceModel::OrbitPro, /*battery=*/110);
+  ToOffer();
+  EXPECT_EQ(input().GetBatteryLevel(1), Ondavi::BatteryLevel::Low);
+  EXPECT_EQ(ShownState(), Shown::LOWBATTERY);
+  EXPECT_EQ(popup()->PopupText->GetText(),
+            "_Text_MenuMessage_FirmwareUpdate_LowBattery_1" + app::UpgradePopup::Separator +
+                "_Text_MenuMessage_FirmwareUpdate_LowBattery_2");
+  EXPECT_FALSE(popup()->cancelButton->gameObject()->ActiveSelf());
+  ASSERT_TRUE(Confirm());
+  EXPECT_FALSE(ui->UpdatePopupShown());
+  EXPECT_EQ(phase(), Phase::AVAILABLE);  // until the brush is Disconnected
+  ASSERT_TRUE(RunUntil([&] { return phase() == Phase::NONE; }, 10));
+  EXPECT_EQ(State(), ConnectionState::Disconnected);
+  EXPECT_FALSE(brush->InBootloader());
+}
+
+TEST_F(FirmwareUpdateTest, CancelDisconnectsAndTheNextConnectionOffersAgain) {
+  PrepareBrush(DeviceModel::Gen2017);
+  ToOffer();
+  ASSERT_TRUE(Cancel());
+  EXPECT_FALSE(ui->UpdatePopupShown());
+  ASSERT_TRUE(RunUntil([&] { return phase() == Phase::NONE; }, 10));
+  EXPECT_EQ(State(), ConnectionState::Disconnected);
+  seen.clear();
+  TapConnect();
+  ASSERT_TRUE(RunUntilShown(Shown::UPGRADEAVAILABLE, 60)) << road;
+}
+
+TEST_F(FirmwareUpdateTest, LeavingReadyWithinTheTwoSecondsShowsNothing) {
+  PrepareBrush(DeviceModel::Pulsar);
+  StartAndFetch();
+  ASSERT_TRUE(RunUntil([&] { return State() == ConnectionState::Ready; }, 60));
+  Run(0.5);
+  EXPECT_EQ(phase(), Phase::AVAILABLE);
+  TapConnect();  // the disconnect button
+  Run(3);
+  EXPECT_FALSE(ui->UpdatePopupShown());
+  EXPECT_EQ(phase(), Phase::NONE);
+}
+
+// A brush switched on in its bootloader (its last update did not finish) is flashed without
+// a question.
+TEST_F(FirmwareUpdateTest, BrushFoundInItsBootloaderIsFlashedAtOnce) {
+  PrepareBrush(DeviceModel::OrbitPro);
+  brush->EnterBootloader();
+  StartAndFetch();
+  ASSERT_TRUE(RunUntilShown(Shown::RETRY, 60)) << road;
+  EXPECT_EQ(phase(), Phase::AVAILABLE);
+  ASSERT_TRUE(RunUntil([&] { return Update() == FirmwareUpdateStatus::Updating; }, 5)) << Ondavi::EnumName(Update());
+  ASSERT_TRUE(Confirm());
+  EXPECT_EQ(ShownState(), Shown::INPROGRESS);
+  ASSERT_TRUE(RunUntilShown(Shown::COMPLETE, 300)) << road;
+  ASSERT_TRUE(Confirm());
+  ASSERT_TRUE(RunUntil([&] { return NewFirmwareRuns(); }, 120)) << road;
+  EXPECT_FALSE(alertSeen) << AlertText();
+}
+
+struct NoOfferCase {
+  const char* name;
+  int language;
+  bool singlePlayer;
+};
+class FirmwareNoOffer : public FirmwareUpdateTest, public ::testing::WithParamInterface<NoOfferCase> {};
+
+TEST_P(FirmwareNoOffer, NothingOffered) {
+  shell->language = GetParam().language;
+  shell->singlePlayer = GetParam().singlePlayer;
+  PrepareBrush(DeviceModel::Pulsar);
+  StartAndFetch();
+  ASSERT_TRUE(RunUntil([&] { return State() == ConnectionState::Ready; }, 60));
+  Run(5);
+  EXPECT_FALSE(ui->UpdatePopupShown());
+  EXPECT_EQ(phase(), Phase::NONE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Conditions, FirmwareNoOffer,
+                         ::testing::Values(NoOfferCase{"Russian", 4, true}, NoOfferCase{"TwoPlayers", 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace screenstest
