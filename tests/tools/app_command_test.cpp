@@ -107,5 +107,24 @@ TEST(AppCommandTest, ScriptStepsAndRefusals) {
   EXPECT_NE(r.out.find("SECONDS tap X Y"), std::string::npos);
 }
 
+// A brush one revision behind the image of the local device-data backend: the script's taps
+// confirm the offer and the completion; every state of the update popup gets its picture.
+TEST(AppCommandTest, FirmwareUpdateFromTheConnectionScreen) {
+  testing_support::TempDir shots, data;
+  RunResult r = tooltest::Run({"app", "--headless", "--edition", "LANTERN", "--firmware-update", "--script",
+                               Fixture("script-firmware-update.txt"), "--screenshot", shots.str(), "--data-dir",
+                               data.str()});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  for (const char* line : {"firmware image fetched", "update popup UPGRADEAVAILABLE", "update popup INPROGRESS",
+                           "update popup COMPLETE", "update popup closed"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find("update popup FAILED"), std::string::npos) << r.out;
+  // Offered once: after the update the brush is not offered it again.
+  EXPECT_EQ(r.out.find("update popup UPGRADEAVAILABLE"), r.out.rfind("update popup UPGRADEAVAILABLE")) << r.out;
+  for (const char* file : {"update_UPGRADEAVAILABLE.png", "update_INPROGRESS.png", "update_progress.png",
+                           "update_COMPLETE.png", "updated.png"})
+    EXPECT_TRUE(IsPng(shots.path() / file)) << file << "\n" << r.out;
+}
+
 }  // namespace
 }  // namespace tooltest

@@ -19,6 +19,7 @@
 #include "app/games/shell_bridge.h"
 #include "app/screens/ov_connect_ui.h"
 #include "app/screens/screens_services.h"
+#include "app/screens/upgrade_popup.h"
 #include "app/shell/app_start_hook.h"
 #include "app/shell/boot_scenes.h"
 #include "app/shell/game_language.h"
@@ -26,6 +27,11 @@
 #include "app/shell/localization.h"
 #include "device/core/ov_core.h"
 #include "device/core/ov_local_store.h"
+#include "device/core/ov_version.h"
+#include "device/firmware/ov_firmware_image.h"
+#include "device/firmware/ov_firmware_manager.h"
+#include "device/link/ov_device_manager.h"
+#include "device/link/ov_service_device_info.h"
 #include "device/link/ov_bluetooth_manager.h"
 #include "device/sensing/ov_input.h"
 #include "platform/audio/audio_source.h"
@@ -34,6 +40,8 @@
 #include "platform/render/app_host.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/input.h"
+#include "sim/brush/bootloader_common.h"
+#include "sim/brush/brush_model.h"
 #include "sim/world/app_world.h"
 #include "tools/ondavi/app_script.h"
 #include "tools/ondavi/commands.h"
@@ -57,6 +65,7 @@ struct AppOptions {
   int width = 1080, height = 1920;
   bool verbose = false;
   bool headless = false;
+  bool firmwareUpdate = false;
 };
 
 // Seconds after a scene arrives before its picture is taken (the splash exit runs 0.5 s).
@@ -128,6 +137,7 @@ class AppRun {
     if (!appWorld_->Started()) throw ToolError("the local backends did not start");
     world_ = &appWorld_->world;
     brush_ = appWorld_->AddBrush(model);
+    if (o_.firmwareUpdate) PrepareFirmwareUpdate(model);
     app::InstallGamesIntoShell();
     app::InstallShellIntoGames();
     app::InstallScreenServices();
@@ -165,9 +175,13 @@ class AppRun {
         host_->renderer().RenderFrame();
         host_->Present();
       }
-      for (; next_ < steps.size() && steps[next_].at <= world_->Elapsed(); ++next_) Play(steps[next_]);
+      if (o_.firmwareUpdate) FirmwareStep();
+      for (; next_ < steps.size() && steps[next_].at + ScriptStart() <= world_->Elapsed(); ++next_)
+        Play(steps[next_]);
       ReportTexts();
-      if (screenWanted_ && !app::OVConnectUI::instance && DeviceLayerUp()) {
+      // With a firmware update the menu comes once the image is in the store (the log-in page
+      // shows while it is fetched).
+      if (screenWanted_ && !app::OVConnectUI::instance && DeviceLayerUp() && (!o_.firmwareUpdate || wokeAt_ >= 0)) {
         screenWanted_ = false;
         platform::engine::GameObject* menuHost = platform::engine::GameObject::Create("MenuHost");
         menuHost->AddComponent<MenuHostLog>()->elapsed = [this] { return world_->Elapsed(); };
@@ -203,7 +217,15 @@ class AppRun {
       total = windowed ? 3600.0 : 6.0;
       if (!steps.empty()) total = std::max(total, steps.back().at + 1.0);
     }
-    world_->RunUntil([&] { return world_->engine->QuitRequested(); }, total);
+    // Script times count from the start, or with a firmware update from the brush waking up.
+    constexpr double kLongestFetch = 600;
+    world_->RunUntil(
+        [&] { return world_->engine->QuitRequested() || world_->Elapsed() >= ScriptStart() + total; },
+        total + (o_.firmwareUpdate ? kLongestFetch : 0));
+    if (o_.firmwareUpdate && wokeAt_ < 0) {
+      std::fprintf(stderr, "ondavi app: the firmware store did not fetch the image\n");
+      failed_ = true;
+    }
     std::printf("  %6.2f s  end\n", world_->Elapsed());
     appWorld_->Shutdown();
     host_.reset();
@@ -258,6 +280,88 @@ class AppRun {
     }
   }
 
+  double ScriptStart() const {
+    if (!o_.firmwareUpdate) return 0;
+    return wokeAt_ >= 0 ? wokeAt_ : 1e12;
+  }
+
+  // The brush runs a firmware one minor revision behind the image the local device-data
+  // backend serves, has been seen by this phone before and sleeps until the firmware store
+  // has fetched the image (as in `ondavi flash`).
+  void PrepareFirmwareUpdate(Ondavi::DeviceModel model) {
+    const auto& profile = sim::ProfileOf(model);
+    const std::string software = profile.software_revision;
+    const auto layout = Ondavi::ChooseFirmwareLayout(software);
+    if (!profile.has_api || layout.protocol == Ondavi::BootloaderProtocol::None)
+      throw ToolError("the " + Ondavi::EnumName(model) + " has no bootloader to flash");
+    bootloader_ = sim::AttachBootloader(brush_, world_->clock);
+    if (!bootloader_) throw ToolError("no virtual bootloader for software revision " + software);
+    const std::string modelNumber = brush_->DeviceInfoText(sim::DeviceInfoField::ModelNumber);
+    const Ondavi::Version old =
+        Ondavi::Version::ParseOrZero(brush_->DeviceInfoText(sim::DeviceInfoField::FirmwareRevision));
+    const Ondavi::Version newer(old.Major(), old.Minor() + 1, 0);
+    const int rows = layout.protocol == Ondavi::BootloaderProtocol::RequestNumbered ? 3 : 8;
+    std::vector<std::uint8_t> payload(static_cast<std::size_t>(rows * layout.rowSize));
+    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    bootloader_->ExpectFirmware({newer.ToString(), Ondavi::FirmwarePayloadChecksum(payload), payload.size()});
+    const std::string appSoftware =
+        Ondavi::Version::ParseOrZero(Ondavi::OVServiceDeviceInfo::CorrectSoftwareRevision(modelNumber, software))
+            .ToString();
+    sim::FirmwareImage image;
+    image.hw = modelNumber;
+    image.sw = appSoftware;
+    image.version = newer.ToString();
+    image.fileName = modelNumber + "~" + appSoftware + "~" + image.version;
+    image.bytes = Ondavi::FirmwareImageWriter::WriteFor(software, modelNumber, newer, payload);
+    appWorld_->deviceData->AddFirmware(image);
+    firmwareListed_ = modelNumber + "," + appSoftware + "," + image.version;
+    Ondavi::OVLocalStore::Open(std::string(Ondavi::OVFirmwareManager::localFirmwareDirectory),
+                               std::string(Ondavi::OVFirmwareManager::SeenDevicesFilename), true, false)
+        ->Save(brush_->DeviceInfoText(sim::DeviceInfoField::SerialNumber) + "," + modelNumber + "," + appSoftware +
+               "," + old.ToString() + "\n");
+    brush_->SetAdvertising(false);
+    std::printf("  firmware update: %s %s -> %s on the local device-data backend\n", modelNumber.c_str(),
+                old.ToString().c_str(), image.version.c_str());
+  }
+
+  // Wakes the brush once the image is in the store; shoots every state the update popup
+  // shows once it has been shown for a moment.
+  void FirmwareStep() {
+    auto manager = Ondavi::OVCore::DeviceManager;
+    if (wokeAt_ < 0 && manager) {
+      auto store = std::dynamic_pointer_cast<Ondavi::OVFirmwareManager>(manager->FirmwareManager);
+      if (store && store->AvailableFirmwareText().find(firmwareListed_) != std::string::npos) {
+        wokeAt_ = world_->Elapsed();
+        brush_->SetAdvertising(true);
+        std::printf("  %6.2f s  firmware image fetched; the brush wakes up (script times count from here)\n",
+                    wokeAt_);
+      }
+    }
+    app::OVConnectUI* ui = app::OVConnectUI::instance;
+    app::UpgradePopup* popup = ui ? ui->ovUpdatePopup.Get() : nullptr;
+    const int shown = popup && ui->UpdatePopupShown() ? static_cast<int>(popup->currentState) : -1;
+    if (shown != popupShown_) {
+      popupShown_ = shown;
+      if (shown >= 0) {
+        std::printf("  %6.2f s  update popup %s\n", world_->Elapsed(), PopupStateName(shown));
+        popupShotAt_ = world_->Elapsed() + 0.5;
+      } else {
+        std::printf("  %6.2f s  update popup closed\n", world_->Elapsed());
+        popupShotAt_ = -1;
+      }
+    }
+    if (popupShotAt_ >= 0 && world_->Elapsed() >= popupShotAt_) {
+      popupShotAt_ = -1;
+      Shoot(std::string("update_") + PopupStateName(shown) + ".png");
+    }
+  }
+
+  static const char* PopupStateName(int state) {
+    static const char* const names[] = {"LOWBATTERY", "UPGRADEAVAILABLE", "RETRY", "INPROGRESS",
+                                        "COMPLETE",   "FAILED",           "NONE"};
+    return state >= 0 && state < 7 ? names[state] : "?";
+  }
+
   static bool DeviceLayerUp() {
     auto manager = Ondavi::OVCore::BluetoothManager;
     return Ondavi::OVCore::Input.Get() && manager &&
@@ -303,6 +407,11 @@ class AppRun {
   bool screenWanted_ = false;
   double readyAt_ = -1;
   bool readyShot_ = false;
+  std::shared_ptr<sim::VirtualBootloader> bootloader_;
+  std::string firmwareListed_;
+  double wokeAt_ = -1;
+  int popupShown_ = -1;
+  double popupShotAt_ = -1;
 };
 
 }  // namespace
@@ -331,6 +440,10 @@ void AddApp(CLI::App& app, int* exitCode) {
       ->check(CLI::Range(64, 8192))
       ->capture_default_str();
   cmd->add_option("--data-dir", o->dataDir, "Data folder (default: a fresh temporary folder)");
+  cmd->add_flag("--firmware-update", o->firmwareUpdate,
+                "The brush runs a firmware one revision behind the image the local device-data backend serves "
+                "(as in ondavi flash); script times count from the brush waking up once the image is fetched, "
+                "and every state of the update popup gets its picture");
   cmd->add_flag("--headless", o->headless, "Never open a window (default: a window when a display exists)");
   cmd->add_flag("--verbose", o->verbose, "Show the app's and the device layer's log on stderr");
   cmd->callback([o, exitCode] {

@@ -94,7 +94,7 @@ const std::vector<std::pair<std::string, std::string>>& ScreenTextsEnglish() {
       {"_Quiz_Restart_Prompt", "Tap restart to play again."},
       {"_Quiz_Update_Prompt", "Your brush is updating. Tap here to play the tooth quiz while you wait!"},
       {"_Quiz_Update_Complete", "Your brush has been updated!"},
-      {"_Quiz_Quit_Prompt", "Finish the quiz or close it to carry on."},
+      {"_Quiz_Quit_Prompt", "You can stop the quiz now."},
       {"_Quiz_UpdateProgress_Prefix", "Updating your brush"},
       {"_Quiz_UpdatingMessage", "Your brush is still updating..."},
       {"_Quiz_Question_0", "How long should you brush your teeth?"},
