@@ -17,7 +17,15 @@ void UILevelBGManager::SetSprite() {
   platform::ui::Image* image = target ? target : GetComponent<platform::ui::Image>();
   if (!image) return;
   const int level = GAMEDATA::instance ? GAMEDATA::instance->CurrentSelectedLevel() : 0;
-  image->SetSprite(LevelSpriteName(level < 0 ? 0 : level));
+  const std::string name = LevelSpriteName(level < 0 ? 0 : level);
+  if (!platform::ui::Sprites::Exists(name)) {
+    // A placeholder until the build ships the level pictures.
+    platform::ui::Sprite s;
+    s.name = name;
+    s.size = {1080, 1080};
+    platform::ui::Sprites::Register(s);
+  }
+  image->SetSprite(name);
 }
 
 void StatsManagerScript::OpenStats() {

@@ -7,6 +7,7 @@
 #include "app/games/game_system.h"
 #include "app/games/level_scene.h"
 #include "app/games/login_manager_script.h"
+#include "app/games/menu_manager_script.h"
 #include "app/games/minor_components.h"
 #include "app/games/time_script.h"
 #include "app/shell/localization.h"
@@ -115,6 +116,7 @@ GameSeams GamesShellSeams() {
 
 void InstallGamesIntoShell() {
   AddLoginSceneToGameScenes();
+  AddMenuSceneToGameScenes();
   AddLevelSceneToGameScenes();
   InstallGameSeams(GamesShellSeams());
 }

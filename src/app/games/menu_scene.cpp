@@ -1,0 +1,225 @@
+// "Menu Scene": the game menu's objects, placeholder art and control bindings.
+
+#include "app/games/game_data.h"
+#include "app/games/game_system.h"
+#include "app/games/games_ui_seam.h"
+#include "app/games/menu_manager_script.h"
+#include "app/games/menu_pages.h"
+#include "app/shell/seam_screens.h"
+#include "app/shell/tip_system.h"
+#include "app/shell/ui_animator.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/sprite.h"
+#include "platform/ui/transform.h"
+#include "platform/ui/ui_factory.h"
+
+namespace app {
+
+using platform::engine::GameObject;
+using platform::ui::RectTransform;
+using platform::ui::TextLabel;
+using platform::ui::Vector2;
+using UiColor = platform::ui::Color;
+
+namespace {
+
+void BuildMenuSceneEntry() { BuildMenuScene(); }
+
+platform::ui::SpritePtr Picture(const std::string& name, Vector2 size) {
+  if (platform::ui::SpritePtr known = platform::ui::Sprites::Find(name)) return known;
+  platform::ui::Sprite s;
+  s.name = name;
+  s.size = size;
+  return platform::ui::Sprites::Register(s);
+}
+
+void Place(platform::engine::Component* c, Vector2 position) { RectTransform::Of(c)->anchoredPosition = position; }
+
+TextLabel* Label(const char* name, GameObject* parent, const std::string& text, Vector2 size, float fontSize,
+                 Vector2 position, UiColor color = gseam::CorporateColors::signalBlue()) {
+  TextLabel* label = platform::ui::CreateText(name, parent, text, size, fontSize);
+  label->alignment = platform::ui::TextAlignment::Center;
+  label->color = color;
+  label->raycastTarget = false;
+  Place(label, position);
+  return label;
+}
+
+platform::ui::Button* Button(const char* name, GameObject* parent, const std::string& text, Vector2 size,
+                             Vector2 position, std::function<void()> action) {
+  platform::ui::Button* b = platform::ui::CreateButton(name, parent, text, size);
+  Place(b, position);
+  b->onClick.AddListener(std::move(action));
+  return b;
+}
+
+GameObject* Page(const char* name, GameObject* parent, UiColor color) {
+  return platform::ui::CreatePanel(name, parent, color)->gameObject();
+}
+
+}  // namespace
+
+MenuManagerScript* BuildMenuScene() {
+  GameObject* host = GameObject::Create("MenuManager");
+  host->SetActive(false);
+  auto* menu = host->AddComponent<MenuManagerScript>();
+  auto* loading = host->AddComponent<MenuLoadingScript>();
+  menu->StatsManager = host->AddComponent<StatsManagerScript>();
+  menu->RewardsManager = host->AddComponent<RewardsManagerScript>();
+  menu->RewardTips = host->AddComponent<RewardTipManager>();
+
+  menu->SoundOn = Picture("SoundOn", {120, 120});
+  menu->SoundOff = Picture("SoundOff", {120, 120});
+  menu->InfoON = Picture("InfoOn", {120, 120});
+  menu->InfoOFF = Picture("InfoOff", {120, 120});
+  menu->CharacterIconImage = {Picture("CharacterIconBoy", {420, 420}), Picture("CharacterIconGirl", {420, 420})};
+  menu->CharacterImageOn = {Picture("AvatarBoyOn", {240, 240}), Picture("AvatarGirlOn", {240, 240})};
+  menu->CharacterImageOff = {Picture("AvatarBoyOff", {240, 240}), Picture("AvatarGirlOff", {240, 240})};
+  for (const char* figure : {"Boy", "Girl"}) {
+    MenuManagerScript::CharacterIconFrameData frames;
+    for (int f = 0; f < 4; ++f)
+      frames.Frames.push_back(Picture(std::string("CharacterIcon") + figure + "Frame" + std::to_string(f), {420, 420}));
+    menu->CharacterIconFrames.push_back(std::move(frames));
+  }
+  menu->MusicClip = platform::audio::AudioClip::Create("MenuMusic", 60.0f);
+
+  platform::ui::Canvas* canvas = platform::ui::CreateCanvas("MenuCanvas", {1080, 1920}, 0, 0);
+  GameObject* ui = canvas->gameObject();
+  menu->UIroot = ui;
+
+  // The menu page: avatar and name, the selected level and its start, the page buttons.
+  GameObject* page = Page("MenuPanel", ui, gseam::CorporateColors::RebrandColours::lightBlue());
+  menu->MenuPanel = page;
+  menu->MenuImage = platform::ui::CreateImage("MenuImage", page, {360, 360});
+  Place(menu->MenuImage, {0, 560});
+  menu->MenuImage->gameObject()->AddComponent<platform::ui::Button>()->onClick.AddListener(
+      [menu] { menu->ButtonActionEdit(); });
+  menu->ProfileName = Label("ProfileName", page, "", {700, 90}, 56, {0, 320});
+  platform::ui::Image* level = platform::ui::CreateImage("LevelPicture", page, {830, 830});
+  level->raycastTarget = false;
+  Place(level, {0, -150});
+  level->gameObject()->AddComponent<UILevelBGManager>();
+  GameObject* start = Button("StartButton", page, "Start", {360, 130}, {0, -660}, [menu] {
+                        menu->ButtonActionStart();
+                      })->gameObject();
+  platform::ui::Image* badge = platform::ui::CreateImage("icon_New", page, {80, 80});
+  badge->SetSprite(Picture("icon_New", {80, 80}));
+  badge->raycastTarget = false;
+  Place(badge, {150, 700});
+  menu->icon_New = badge->gameObject();
+  Button("StatusButton", page, "Stats", {200, 110}, {-330, -840}, [menu] { menu->ButtonActionStatus(); });
+  Button("AchievementsButton", page, "Rewards", {200, 110}, {-110, -840},
+         [menu] { menu->ButtonActionAchievements(); });
+  Button("SettingsButton", page, "Settings", {200, 110}, {110, -840}, [menu] { menu->ButtonActionSettings(); });
+  Button("InfoButton", page, "Info", {200, 110}, {330, -840}, [menu] { menu->ButtonActionInfo(); });
+  Button("LoginButton", page, "<", {110, 110}, {-460, 850}, [menu] { menu->ButtonActionLogin(); });
+  GameObject* pane = Page("LoadingPane", page, UiColor{1, 1, 1, 0});
+  pane->SetActive(false);
+  loading->StartButtonObj = start;
+  loading->LoadingPaneObj = pane;
+  loading->MessageText = Label("MessageText", pane, "", {800, 80}, 40, {0, -660});
+
+  // The editor: avatar, name and age, two avatar buttons, Done.
+  GameObject* editor = Page("EditorPanel", ui, UiColor::white());
+  menu->EditorPanel = editor;
+  menu->ProfileImage = platform::ui::CreateImage("ProfileImage", editor, {420, 420});
+  Place(menu->ProfileImage, {0, 500});
+  menu->ProfileText = Label("ProfileText", editor, "", {700, 90}, 44, {0, 220});
+  menu->ProfileAge = Label("ProfileAge", editor, "", {300, 90}, 44, {0, 110});
+  for (int j = 0; j < 2; ++j) {
+    auto* avatar = Button(j == 0 ? "EditImage01" : "EditImage02", editor, "", {240, 240}, {j == 0 ? -180.0f : 180.0f, -160},
+                          [menu, j] {
+                            if (j == 0)
+                              menu->ButtonActionImage01();
+                            else
+                              menu->ButtonActionImage02();
+                          });
+    menu->EditImage.push_back(avatar->GetComponent<platform::ui::Image>());
+  }
+  Button("DoneButton", editor, "OK", {360, 130}, {0, -500}, [menu] { menu->ButtonActionDone(); });
+
+  // Statistics and rewards pages (with the reward tip inside).
+  menu->StatsPanel = Page("StatsPanel", ui, UiColor::white());
+  menu->StatsManager->StatsPanel = menu->StatsPanel;
+  Label("StatsHeader", menu->StatsPanel, "_STATS", {800, 100}, 56, {0, 800});
+  Button("StatsReturn", menu->StatsPanel, "X", {110, 110}, {-460, 850}, [menu] { menu->ButtonActionStatusReturn(); });
+  menu->AchievementsPanel = Page("AchievementsPanel", ui, UiColor::white());
+  Label("RewardsHeader", menu->AchievementsPanel, "_REWARDS", {800, 100}, 56, {0, 800});
+  Button("AchievementsReturn", menu->AchievementsPanel, "X", {110, 110}, {-460, 850},
+         [menu] { menu->ButtonActionAchievementsReturn(); });
+  menu->RewardTipsPanel = Page("RewardTipsPanel", menu->AchievementsPanel, UiColor{0, 0, 0, 0.7f});
+  menu->RewardTips->RewardTipsPanel = menu->RewardTipsPanel;
+  Button("RewardTipReturn", menu->RewardTipsPanel, "X", {110, 110}, {-460, 850},
+         [menu] { menu->RewardTips->ActionReturnButton(); });
+  menu->RewardTipsPanel->SetActive(false);
+
+  // The settings window.
+  GameObject* settings = Page("SettingsWindow", ui, UiColor{0, 0, 0, 0.6f});
+  menu->SettingsWindow = settings;
+  GameObject* box = platform::ui::CreateImage("SettingsBox", settings, {900, 900})->gameObject();
+  menu->settingsHeader = Label("settingsHeader", box, "", {800, 100}, 56, {0, 350});
+  GameObject* soundHolder = platform::ui::CreateUIObject("SoundHolder", box);
+  RectTransform::Of(soundHolder)->sizeDelta = {600, 160};
+  Place(RectTransform::Of(soundHolder), {0, 100});
+  auto* sound = Button("SettingSoundImage", soundHolder, "", {140, 140}, {0, 0}, [menu] {
+    menu->ButtonActionSettingsSound();
+  });
+  menu->SettingSoundImage = sound->GetComponent<platform::ui::Image>();
+  auto* mode = Button("brushModeButton", soundHolder, "Mode", {140, 140}, {-170, 0}, [menu] {
+    menu->ShowETB_ModeSelect();
+  });
+  menu->brushModeButton = mode->gameObject();
+  menu->brushModeButton->SetActive(false);
+  auto* info = Button("SettingInfoImage", box, "", {140, 140}, {0, -120}, [menu] { menu->ButtonActionSettingsInfo(); });
+  menu->SettingInfoImage = info->GetComponent<platform::ui::Image>();
+  Button("SettingsReturn", box, "X", {110, 110}, {-380, 380}, [menu] { menu->ButtonActionSettingsReturn(); });
+  GameObject* modePanel = Page("settingsMenu_pulsarModeSelect", settings, UiColor::white());
+  menu->settingsMenu_pulsarModeSelect = modePanel;
+  menu->modeSelectPanel = Screens().modeSelect->Attach(*modePanel);
+  modePanel->SetActive(false);
+
+  // Info, loading (with the loading-tip screen), no-connection and leaderboard panels.
+  menu->InfoPanel = Page("InfoPanel", ui, UiColor::white());
+  Button("InfoReturn", menu->InfoPanel, "X", {110, 110}, {-460, 850}, [menu] { menu->InfoPanel->SetActive(false); });
+  menu->LoadingPanel = platform::ui::CreateUIObject("LoadingPanel", ui);
+  RectTransform* loadingRect = RectTransform::Of(menu->LoadingPanel);
+  loadingRect->anchorMin = {0, 0};
+  loadingRect->anchorMax = {1, 1};
+  loadingRect->sizeDelta = {0, 0};
+  menu->LoadingTips = menu->LoadingPanel->AddComponent<TipSystem>();
+  menu->NoConnectionPanel = Page("NoConnectionPanel", ui, UiColor::white());
+  menu->LeaderboardPanel = Page("LeaderboardPanel", ui, UiColor::white());
+
+  // The level-up animation, hidden until a game unlocked a level.
+  GameObject* levelUp = platform::ui::CreateUIObject("MenuAnim", ui);
+  RectTransform* levelUpRect = RectTransform::Of(levelUp);
+  levelUpRect->anchorMin = {0, 0};
+  levelUpRect->anchorMax = {1, 1};
+  levelUpRect->sizeDelta = {0, 0};
+  auto* animation = levelUp->AddComponent<MenuAnimation>();
+  GameObject* animPanel = Page("AnimPanel", levelUp, UiColor{0, 0, 0, 0.7f});
+  animation->AnimPanel = platform::engine::ObjectRef<GameObject>(animPanel);
+  platform::ui::Image* animImage = platform::ui::CreateImage("AnimImage", animPanel, {600, 600});
+  animImage->SetSprite(Picture("LevelUp", {600, 600}));
+  animation->AnimImage = platform::engine::ObjectRef<platform::ui::Image>(animImage);
+  animation->LevelArrowLabel = platform::engine::ObjectRef<TextLabel>(
+      Label("LevelArrow", animPanel, "", {800, 100}, 56, {0, 400}, UiColor::white()));
+  animation->LevelNumLabel = platform::engine::ObjectRef<TextLabel>(
+      Label("LevelNum", animPanel, "", {300, 200}, 120, {0, 0}, UiColor::white()));
+  Button("ContinueButton", animPanel, "OK", {300, 120}, {0, -500}, [animation] { animation->ButtonContinueAction(); });
+  levelUp->SetActive(false);
+  menu->MenuAnim = levelUp;
+
+  host->SetActive(true);
+  return menu;
+}
+
+void AddMenuSceneToGameScenes() {
+  auto& contents = GameSceneBuilders().menu;
+  for (const auto& build : contents)
+    if (auto* f = build.target<void (*)()>(); f && *f == &BuildMenuSceneEntry) return;
+  contents.push_back(&BuildMenuSceneEntry);
+}
+
+}  // namespace app
