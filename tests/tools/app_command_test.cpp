@@ -75,6 +75,38 @@ TEST(AppCommandTest, FirstStartTakesThePhoneLanguageAndLaterStartsKeepIt) {
   EXPECT_NE(r.err.find("unknown phone language 'Klingon'"), std::string::npos) << r.err;
 }
 
+TEST(AppCommandTest, GameRoadFromANewProfileThroughALevelBackToTheMenu) {
+  testing_support::TempDir dir, data;
+  // Create button, name and age fields, Done, the alert of the unanswered post, the new
+  // profile, Start, and the score page's way back.
+  testing_support::WriteFile(dir.path() / "road.txt",
+                             "3 tap 310 1440\n"
+                             "3.5 tap 540 810\n"
+                             "3.7 type Mia\n"
+                             "4 tap 540 640\n"
+                             "4.2 type 7\n"
+                             "5 tap 540 420\n"
+                             "6.5 tap 890 1261\n"
+                             "7 tap 310 1440\n"
+                             "10 tap 540 300\n"
+                             "151 tap 240 260\n");
+  RunResult r = tooltest::Run({"app", "--headless", "--edition", "VELLORA", "--email", "parent@example.com",
+                               "--brushing", "--script", (dir.path() / "road.txt").string(), "--data-dir",
+                               data.str(), "--seconds", "155"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  const auto login = r.out.find("scene 2 \"Login Scene\"");
+  const auto menu = r.out.find("scene 3 \"Menu Scene\"");
+  const auto level = r.out.find("scene 4 \"Level Scene\"");
+  const auto back = r.out.find("scene 3 \"Menu Scene\"", level);
+  ASSERT_NE(login, std::string::npos) << r.out;
+  ASSERT_NE(menu, std::string::npos) << r.out;
+  ASSERT_NE(level, std::string::npos) << r.out;
+  EXPECT_LT(login, menu);
+  EXPECT_LT(menu, level);
+  EXPECT_NE(back, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("type Mia"), std::string::npos);
+}
+
 TEST(AppCommandTest, ScriptStepsAndRefusals) {
   testing_support::TempDir shots, data;
   testing_support::WriteFile(shots.path() / "steps.txt",
@@ -95,6 +127,10 @@ TEST(AppCommandTest, ScriptStepsAndRefusals) {
   r = tooltest::Run({"app", "--edition", "VELLORA", "--script", (shots.path() / "bad.txt").string()});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("script line 1"), std::string::npos) << r.err;
+  testing_support::WriteFile(shots.path() / "bad.txt", "1 type  \n");
+  r = tooltest::Run({"app", "--edition", "VELLORA", "--script", (shots.path() / "bad.txt").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("type takes the text"), std::string::npos) << r.err;
   testing_support::WriteFile(shots.path() / "bad.txt", "1 screenshot ../escape\n");
   r = tooltest::Run({"app", "--edition", "VELLORA", "--script", (shots.path() / "bad.txt").string()});
   EXPECT_EQ(r.code, 1);

@@ -32,7 +32,7 @@ std::vector<AppScriptStep> ParseAppScript(const std::string& text) {
     if (!std::isfinite(step.at) || step.at < 0 || step.at > 3600)
       throw fail("the time must lie in 0 to 3600 s");
     std::string verb;
-    if (!(words >> verb)) throw fail("an action (tap, back, screenshot) follows the time");
+    if (!(words >> verb)) throw fail("an action (tap, back, screenshot, type) follows the time");
     if (verb == "tap") {
       double x, y;
       if (!(words >> x >> y) || !std::isfinite(x) || !std::isfinite(y) || x < 0 || y < 0 || x > 100000 ||
@@ -52,6 +52,14 @@ std::vector<AppScriptStep> ParseAppScript(const std::string& text) {
                      return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
                    });
       if (!plain) throw fail("a screenshot name is a plain file name");
+    } else if (verb == "type") {
+      step.kind = AppScriptStep::Kind::Type;
+      std::string rest;
+      std::getline(words, rest);
+      const auto first = rest.find_first_not_of(' ');
+      if (first == std::string::npos) throw fail("type takes the text to type");
+      step.name = rest.substr(first);
+      while (!step.name.empty() && (step.name.back() == ' ' || step.name.back() == '\r')) step.name.pop_back();
     } else {
       throw fail("unknown action '" + verb + "'");
     }
@@ -73,6 +81,7 @@ std::string AppScriptHelp() {
          "                           X from the left, Y from the bottom\n"
          "  SECONDS back             the back key, released\n"
          "  SECONDS screenshot NAME  a picture NAME.png into the --screenshot folder\n"
+         "  SECONDS type TEXT        TEXT (the rest of the line) typed into the focused field\n"
          "SECONDS counts virtual time from the start of the app, e.g.\n"
          "  2.5 tap 540 960\n"
          "  4   back\n"

@@ -7,14 +7,15 @@
 namespace ondavi_tool {
 
 struct AppScriptStep {
-  enum class Kind { Tap, Back, Screenshot };
+  enum class Kind { Tap, Back, Screenshot, Type };
   double at = 0;  // virtual seconds since the start
   Kind kind = Kind::Tap;
   float x = 0, y = 0;  // tap: screen pixels, (0, 0) the bottom-left corner
-  std::string name;    // screenshot: file name without ".png"
+  std::string name;    // screenshot: file name without ".png"; type: the text
 };
 
-// One step a line: "SECONDS tap X Y", "SECONDS back" or "SECONDS screenshot NAME"; '#' starts
+// One step a line: "SECONDS tap X Y", "SECONDS back", "SECONDS screenshot NAME" or
+// "SECONDS type TEXT" (the rest of the line, typed into the focused field); '#' starts
 // a comment. Steps are sorted by time (equal times keep their order). ToolError, with the
 // line number, on anything else.
 std::vector<AppScriptStep> ParseAppScript(const std::string& text);

@@ -16,6 +16,7 @@
 
 #include "app/account/account_addresses.h"
 #include "app/account/account_seams.h"
+#include "app/games/game_system.h"
 #include "app/games/shell_bridge.h"
 #include "app/screens/ov_connect_ui.h"
 #include "app/screens/screens_services.h"
@@ -66,6 +67,7 @@ struct AppOptions {
   bool verbose = false;
   bool headless = false;
   bool firmwareUpdate = false;
+  bool brushing = false;
 };
 
 // Seconds after a scene arrives before its picture is taken (the splash exit runs 0.5 s).
@@ -136,8 +138,15 @@ class AppRun {
     appWorld_ = std::make_unique<sim::AppWorld>(worldOptions);
     if (!appWorld_->Started()) throw ToolError("the local backends did not start");
     world_ = &appWorld_->world;
-    brush_ = appWorld_->AddBrush(model);
+    // With --brushing the brush brushes the four sides at good speed, 30 s each, over and over.
+    sim::BrushingScript brushing;
+    if (o_.brushing) {
+      brushing = sim::TwoMinuteSession();
+      brushing.loop = true;
+    }
+    brush_ = appWorld_->AddBrush(model, brushing);
     if (o_.firmwareUpdate) PrepareFirmwareUpdate(model);
+    gameEdition_ = app::IsGameSystemEdition(*edition);
     app::InstallGamesIntoShell();
     app::InstallShellIntoGames();
     app::InstallScreenServices();
@@ -164,10 +173,11 @@ class AppRun {
                     app::GlobalSoundManager::allowSound() ? "on" : "off",
                     static_cast<double>(platform::audio::AudioListener::Volume()));
       pending_ = {s.buildIndex, s.name, world_->Elapsed() + (s.buildIndex == 0 ? 0.0 : kSettle), true, true};
-      // Until the edition's menus exist, every scene after the boot scene carries the
-      // connection screen (placed once the device layer is up, as a menu scene comes after
-      // log-in), with a menu host that logs what the screen asks of the menu.
-      screenWanted_ = s.buildIndex >= 1;
+      // The game editions carry the connection screen in their game menu, which takes its
+      // launch message. Until the other editions' menus exist, every scene after their boot
+      // scene carries it, with a menu host that logs what the screen asks of the menu. It is
+      // placed once the device layer is up (a menu scene comes after log-in).
+      screenWanted_ = gameEdition_ ? s.name == app::GAMESYSTEM::MenuSceneName : s.buildIndex >= 1;
     });
     world_->onFrame = [&] {
       if (windowed) {
@@ -183,10 +193,16 @@ class AppRun {
       // shows while it is fetched).
       if (screenWanted_ && !app::OVConnectUI::instance && DeviceLayerUp() && (!o_.firmwareUpdate || wokeAt_ >= 0)) {
         screenWanted_ = false;
-        platform::engine::GameObject* menuHost = platform::engine::GameObject::Create("MenuHost");
-        menuHost->AddComponent<MenuHostLog>()->elapsed = [this] { return world_->Elapsed(); };
         app::ConnectionScreenScene scene;
-        scene.menuLogic = menuHost;
+        if (platform::engine::GameObject* menu = gameEdition_ ? platform::engine::GameObject::Find("MenuManager")
+                                                             : nullptr) {
+          scene.menuLogic = menu;
+          scene.launchFunction = "ButtonActionStart";
+        } else {
+          platform::engine::GameObject* menuHost = platform::engine::GameObject::Create("MenuHost");
+          menuHost->AddComponent<MenuHostLog>()->elapsed = [this] { return world_->Elapsed(); };
+          scene.menuLogic = menuHost;
+        }
         app::CreateConnectionScreen(scene);
       }
       // The connection screen once the brush is Ready and its first battery samples (with the
@@ -276,6 +292,10 @@ class AppRun {
         break;
       case AppScriptStep::Kind::Screenshot:
         Shoot(step.name + ".png");
+        break;
+      case AppScriptStep::Kind::Type:
+        platform::ui::InputInjector::TypeText(step.name);
+        std::printf("  %6.2f s  type %s\n", world_->Elapsed(), step.name.c_str());
         break;
     }
   }
@@ -405,6 +425,7 @@ class AppRun {
   bool failed_ = false;
   bool textsReported_ = false;
   bool screenWanted_ = false;
+  bool gameEdition_ = false;
   double readyAt_ = -1;
   bool readyShot_ = false;
   std::shared_ptr<sim::VirtualBootloader> bootloader_;
@@ -445,6 +466,8 @@ void AddApp(CLI::App& app, int* exitCode) {
                 "(as in ondavi flash); script times count from the brush waking up once the image is fetched, "
                 "and every state of the update popup gets its picture");
   cmd->add_flag("--headless", o->headless, "Never open a window (default: a window when a display exists)");
+  cmd->add_flag("--brushing", o->brushing,
+                "The virtual brush brushes the four sides at good speed, 30 s each, over and over");
   cmd->add_flag("--verbose", o->verbose, "Show the app's and the device layer's log on stderr");
   cmd->callback([o, exitCode] {
     AppRun run(*o);

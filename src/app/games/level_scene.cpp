@@ -116,6 +116,21 @@ LevelSceneScript* BuildLevelScene() {
     scorePage->rightBarLabel = PageLabel(objects.GameOverObject, "RightBarLabel", {0, 0});
     scorePage->rewardsBarLabel = PageLabel(objects.GameOverObject, "RewardsBarLabel", {0, -200});
   }
+  // The score page's ways back to the menu: plainly, to the rewards page, to the statistics.
+  struct Continue {
+    const char* name;
+    const char* label;
+    float x;
+    void (LevelSceneScript::*action)();
+  };
+  for (const Continue& c : {Continue{"StatsContinueButton", "Menu", -300, &LevelSceneScript::ButtonActionStatsContinue},
+                            Continue{"RewardsContinueButton", "Rewards", 0, &LevelSceneScript::ButtonActionRewardsContinue},
+                            Continue{"HighScoreContinueButton", "Stats", 300,
+                                     &LevelSceneScript::ButtonActionHighScoreContinue}}) {
+    platform::ui::Button* button = platform::ui::CreateButton(c.name, objects.GameOverObject, c.label, {260, 120});
+    Place(button, {0.5f, 0.5f}, {c.x, -700});
+    button->onClick.AddListener([level, action = c.action] { (level->*action)(); });
+  }
   for (const auto& add : parts.addActors)
     if (add) add(objects);
 

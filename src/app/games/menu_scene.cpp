@@ -91,14 +91,14 @@ MenuManagerScript* BuildMenuScene() {
   // The menu page: avatar and name, the selected level and its start, the page buttons.
   GameObject* page = Page("MenuPanel", ui, gseam::CorporateColors::RebrandColours::lightBlue());
   menu->MenuPanel = page;
-  menu->MenuImage = platform::ui::CreateImage("MenuImage", page, {360, 360});
-  Place(menu->MenuImage, {0, 560});
+  menu->MenuImage = platform::ui::CreateImage("MenuImage", page, {320, 320});
+  Place(menu->MenuImage, {0, 430});
   menu->MenuImage->gameObject()->AddComponent<platform::ui::Button>()->onClick.AddListener(
       [menu] { menu->ButtonActionEdit(); });
-  menu->ProfileName = Label("ProfileName", page, "", {700, 90}, 56, {0, 320});
-  platform::ui::Image* level = platform::ui::CreateImage("LevelPicture", page, {830, 830});
+  menu->ProfileName = Label("ProfileName", page, "", {700, 90}, 56, {0, 210});
+  platform::ui::Image* level = platform::ui::CreateImage("LevelPicture", page, {700, 700});
   level->raycastTarget = false;
-  Place(level, {0, -150});
+  Place(level, {0, -250});
   level->gameObject()->AddComponent<UILevelBGManager>();
   GameObject* start = Button("StartButton", page, "Start", {360, 130}, {0, -660}, [menu] {
                         menu->ButtonActionStart();
@@ -106,7 +106,7 @@ MenuManagerScript* BuildMenuScene() {
   platform::ui::Image* badge = platform::ui::CreateImage("icon_New", page, {80, 80});
   badge->SetSprite(Picture("icon_New", {80, 80}));
   badge->raycastTarget = false;
-  Place(badge, {150, 700});
+  Place(badge, {150, 560});
   menu->icon_New = badge->gameObject();
   Button("StatusButton", page, "Stats", {200, 110}, {-330, -840}, [menu] { menu->ButtonActionStatus(); });
   Button("AchievementsButton", page, "Rewards", {200, 110}, {-110, -840},
