@@ -9,6 +9,8 @@
 #include "app/games/games_account_seam.h"
 #include "app/shell/seam_account.h"
 #include "app/shell/shell_stand_ins.h"
+#include "app/shell/app_start_hook.h"
+#include "platform/engine/player_prefs.h"
 
 namespace app {
 
@@ -82,6 +84,22 @@ class AccountGamesBridge : public GamesAccountStandIn {
       A()->SetGoodCoverageCount(value);
     else
       GamesAccountStandIn::SetGoodCoverageCount(value);
+  }
+
+  // Log-out: the setters cannot empty the e-mail or the user id without logging in again.
+  void LogOutAccount() override {
+    UserAccount* a = A();
+    if (!a) {
+      GamesAccountStandIn::LogOutAccount();
+      return;
+    }
+    a->SetUser_id("");
+    a->SetToken("");
+    a->SetAccountLevel("");
+    a->m_emailAddress.clear();
+    platform::engine::PlayerPrefs::DeleteKey(AppStartHook::savedEmailKey());
+    platform::engine::PlayerPrefs::DeleteKey(UserAccount::LegacyEmailKey);
+    a->SetUserLoggedin(false);
   }
 
   std::string apiRoot() override { return AccountAddresses::FamilyApiRoot(); }

@@ -58,6 +58,24 @@ TEST_F(GamesBridgeTest, TheAccountsValuesAndNamedBrushes) {
   EXPECT_EQ(account->ondaviID.size(), 8u);  // OVN1 and the seven
 }
 
+TEST_F(GamesBridgeTest, LogOutEmptiesTheAccountInMemoryAndInThePreferences) {
+  MakeAccount();
+  app::GamesAccountSeam& games = app::GamesAccounts();
+  games.SetUser_id("u-9");
+  games.SetPlayerEmail("kid@example.org");
+  games.SetToken("tok");
+  games.SetAccountLevel("gold");
+  games.LogOutAccount();
+  EXPECT_EQ(games.user_id(), "");
+  EXPECT_EQ(games.playerEmail(), "");
+  EXPECT_EQ(games.token(), "");
+  EXPECT_EQ(games.accountLevel(), "");
+  EXPECT_FALSE(games.userLoggedin());
+  EXPECT_FALSE(PlayerPrefs::HasKey("playerEmail"));
+  EXPECT_EQ(PlayerPrefs::GetString("user_id", "x"), "");
+  EXPECT_EQ(PlayerPrefs::GetString("token", "x"), "");
+}
+
 TEST_F(GamesBridgeTest, RequestsGoThroughTheFamilyClient) {
   StartBackend();
   MakeAccount();
