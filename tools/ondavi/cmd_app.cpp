@@ -177,7 +177,10 @@ class AppRun {
       // launch message. Until the other editions' menus exist, every scene after their boot
       // scene carries it, with a menu host that logs what the screen asks of the menu. It is
       // placed once the device layer is up (a menu scene comes after log-in).
-      screenWanted_ = gameEdition_ ? s.name == app::GAMESYSTEM::MenuSceneName : s.buildIndex >= 1;
+      // (With --firmware-update the screen comes over every scene, so that the update runs
+      // before any profile is chosen.)
+      screenWanted_ = gameEdition_ && !o_.firmwareUpdate ? s.name == app::GAMESYSTEM::MenuSceneName
+                                                         : s.buildIndex >= 1;
     });
     world_->onFrame = [&] {
       if (windowed) {
