@@ -97,6 +97,7 @@ void OVConnectUI::Start() {
 
 void OVConnectUI::OnDestroy() {
   if (instance == this) instance = nullptr;
+  DestroyUpdatePopup();
 }
 
 void OVConnectUI::IntialiseMenuElement() {

@@ -186,6 +186,9 @@ class OVConnectUI : public platform::engine::Behaviour {
   void SetupUpdatePopup();
   void OndaviUpdateCheck();
   void FailFirmwareUpdate();
+  // A popup this screen placed outside its own object (the grown-up app's global layer) goes
+  // with the screen.
+  void DestroyUpdatePopup();
   // Hooks of the later parts of the screen: the seasonal toggle (step 6) and the restart
   // check of the device layer after a stuck Bluetooth start. They do nothing until those
   // parts arrive.

@@ -57,6 +57,14 @@ void OVConnectUI::SetupUpdatePopup() {
   popup->gameObject()->SetActive(false);
 }
 
+void OVConnectUI::DestroyUpdatePopup() {
+  UpgradePopup* popup = ovUpdatePopup.Get();
+  if (!popup) return;
+  for (GameObject* g = popup->gameObject(); g; g = g->Parent())
+    if (g == gameObject()) return;  // goes with this object anyway
+  platform::engine::Destroy(popup->gameObject());
+}
+
 bool OVConnectUI::UpdatePopupShown() const {
   UpgradePopup* popup = ovUpdatePopup.Get();
   return popup && popup->gameObject()->ActiveInHierarchy();

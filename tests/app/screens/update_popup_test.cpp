@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/games/chronos.h"
 #include "app/games/games_ui_seam.h"
 #include "app/screens/ov_menu_buttons.h"
@@ -429,6 +431,38 @@ TEST_F(QuizTest, LandscapeLayout) {
   auto* bar = platform::ui::RectTransform::Of(quiz->upgradeStatusBar->gameObject());
   EXPECT_EQ(bar->anchoredPosition, (platform::ui::Vector2{0, 240}));
   EXPECT_EQ(bar->pivot, (platform::ui::Vector2{0.5f, 1}));
+}
+
+// Every key the popup and the quiz look up has an English text in the room's list.
+TEST_F(QuizTest, EveryKeyHasAnEnglishText) {
+  for (auto edition : {app::gseam::AppType::VELLORA, app::gseam::AppType::GROWNUPAPP}) {
+    shell->app = edition;
+    QuizController* quiz = StartedQuiz();
+    for (int state = 0; state <= static_cast<int>(State::NONE); ++state) popup->SetPopupState(state);
+    popup->SetPopupState(State::INPROGRESS);
+    quiz->ShowQuiz();
+    quiz->StartQuiz();
+    Frame();
+    popup->updateProgress = 0.5f;
+    popup->remainingTime = UpgradePopup::Duration(40);
+    Frame();
+    for (int q = 0; q < QuizController::kQuestions; ++q) {
+      quiz->CheckAnswer((Right(quiz) + 1) % 3);
+      quiz->CheckAnswer(Right(quiz));
+      quiz->Continue();
+    }
+    Frame();
+    quiz->HideQuiz();
+    Frame();
+    popup->updateProgress = 1;
+    Frame();
+    Destroy(canvas->gameObject());
+    Frame();
+  }
+  std::set<std::string> listed;
+  for (const auto& [key, text] : app::ScreenTextsEnglish()) listed.insert(key);
+  for (const std::string& key : shell->keys) EXPECT_TRUE(listed.count(key)) << "no English text: " << key;
+  EXPECT_GT(shell->keys.size(), 150u);
 }
 
 }  // namespace
