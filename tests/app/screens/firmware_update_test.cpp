@@ -331,11 +331,32 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"SerialVerify", DeviceModel::Gen2017, 0x31, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FirmwareUpdateTest, LowBatteryOffersNothingAndItsButtonDisconnects) {
+// Only a Low battery holds the update back; a Critical one is offered it.
+struct BatteryCase {
+  const char* name;
+  std::uint8_t battery;
+  Ondavi::BatteryLevel level;
+  Shown shown;
+};
+class FirmwareBattery : public FirmwareUpdateTest, public ::testing::WithParamInterface<BatteryCase> {};
+
+TEST_P(FirmwareBattery, OfferByBatteryLevel) {
+  PrepareBrush(DeviceModel::OrbitPro, GetParam().battery);
+  ToOffer();
+  EXPECT_EQ(input().GetBatteryLevel(1), GetParam().level);
+  EXPECT_EQ(ShownState(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, FirmwareBattery,
+    ::testing::Values(BatteryCase{"Low", 110, Ondavi::BatteryLevel::Low, Shown::LOWBATTERY},
+                      BatteryCase{"Critical", 100, Ondavi::BatteryLevel::Critical, Shown::UPGRADEAVAILABLE}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FirmwareUpdateTest, LowBatteryButtonDisconnects) {
   PrepareBrush(DeviceModel::OrbitPro, /*battery=*/110);
   ToOffer();
-  EXPECT_EQ(input().GetBatteryLevel(1), Ondavi::BatteryLevel::Low);
-  EXPECT_EQ(ShownState(), Shown::LOWBATTERY);
+  ASSERT_EQ(ShownState(), Shown::LOWBATTERY);
   EXPECT_EQ(popup()->PopupText->GetText(),
             "_Text_MenuMessage_FirmwareUpdate_LowBattery_1" + app::UpgradePopup::Separator +
                 "_Text_MenuMessage_FirmwareUpdate_LowBattery_2");
