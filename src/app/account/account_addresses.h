@@ -19,8 +19,8 @@ class AccountAddresses {
  public:
   static constexpr std::string_view DefaultFamilyApiRoot = "https://family.invalid/api/v1";
   static constexpr std::string_view DefaultGrownUpApiRoot = "https://grownup.invalid/api/v1";
-  static constexpr std::string_view DefaultLegacyRegisterURL = "https://register.invalid/register";
-  static constexpr std::string_view DefaultGeolocationURL = "https://geolocation.invalid/json";
+  static constexpr std::string_view DefaultLegacyRegisterURL = "https://register.invalid/api/authenticate/register";
+  static constexpr std::string_view DefaultGeolocationURL = "https://geolocation.invalid/json/?fields=2";
   static constexpr std::string_view DefaultMakerSite = "https://www.ondavi.invalid";
   static constexpr std::string_view DefaultShopSite = "https://shop.ondavi.invalid";
   static constexpr std::string_view DefaultParentDashboard = "https://parents.ondavi.invalid";
@@ -40,6 +40,7 @@ class AccountAddresses {
   static std::string GrownUpApiRoot();
   static void SetGrownUpApiRoot(std::string url);
 
+  // The legacy sign-up's two services, each a full address with its path (and query).
   static std::string LegacyRegisterURL();
   static void SetLegacyRegisterURL(std::string url);
   static std::string GeolocationURL();
