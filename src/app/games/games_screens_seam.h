@@ -32,12 +32,18 @@ class GamesScreensSeam {
   virtual void SetProfileNamesList(std::vector<std::string> names) { profileNames_ = std::move(names); }
   virtual std::vector<std::string> profileNamesList() { return profileNames_; }
 
+  // OVUI_MenuButtons.SkipToPrepare of the connection screen's button set: true while the
+  // level carousel has no playable level selected. The default keeps the flag here.
+  virtual void SetSkipToPrepare(bool value) { skipToPrepare_ = value; }
+  virtual bool SkipToPrepare() { return skipToPrepare_; }
+
   // The feedback popup of the game menu, made from its template under `parent` (null when no
   // template exists). The default makes a plain panel "FeedbackPopup" with a close button.
   virtual platform::engine::GameObject* CreateFeedbackPopup(platform::engine::GameObject* parent);
 
  private:
   std::vector<std::string> profileNames_;
+  bool skipToPrepare_ = false;
 };
 
 // The installed screen services (the stand-in until the screens room installs its own).

@@ -141,7 +141,11 @@ LoginManagerScript* BuildLoginScene() {
   login->EditPage = editPage->gameObject();
   platform::ui::Image* background = platform::ui::CreatePanel("EditBackground", login->EditPage, UiColor::white());
   background->raycastTarget = false;
+  background->gameObject()->SetActive(false);
   login->EditBGManager = background->gameObject()->AddComponent<UILevelBGManager>();
+  login->EditBGManager->BGLevels = UILevelBGManager::DefaultLevels();
+  login->EditBGManager->XmasLevel = UILevelBGManager::DefaultSeasonalLevel();
+  background->gameObject()->SetActive(true);
   login->EditImage = platform::ui::CreateImage("EditImage", login->EditPage, {420, 420});
   login->EditImage->raycastTarget = false;
   Place(login->EditImage, {0, 500});

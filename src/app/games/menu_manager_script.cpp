@@ -1,5 +1,6 @@
 #include "app/games/menu_manager_script.h"
 
+#include "app/games/chronos.h"
 #include "app/games/game_data.h"
 #include "app/games/game_input.h"
 #include "app/games/game_system.h"
@@ -237,10 +238,22 @@ void MenuManagerScript::ButtonActionDone() {
   ShowMenuPage();
 }
 
+float MenuManagerScript::GetPositionScore(float data, int num) {
+  const float perGame = num > 0 ? data / static_cast<float>(num) : 0.0f;
+  const float sides = static_cast<float>(Chronos::sidesTime());
+  return sides > 0 ? perGame / sides : 0.0f;
+}
+
 void MenuManagerScript::ButtonActionStatus() {
   if (GAMEDATA::instance) Profile = GAMEDATA::instance->GetActiveProfile();
   Show(StatsPanel, true);
-  if (StatsManager) StatsManager->OpenStats();
+  if (StatsManager && Profile) {
+    const float up = GetPositionScore(Profile->ValidUpTime, Profile->Games);
+    const float down = GetPositionScore(Profile->ValidDownTime, Profile->Games);
+    const float left = GetPositionScore(Profile->ValidLeftTime, Profile->Games);
+    const float right = GetPositionScore(Profile->ValidRightTime, Profile->Games);
+    StatsManager->OpenStats(Profile->Score, (up + down + left + right) / 4.0f, up, down, left, right);
+  }
   GamesShell().PlayButtonSound(0);
 }
 

@@ -127,6 +127,9 @@ class MenuManagerScript : public platform::engine::Behaviour {
   void CheckFeedback();
   // The level may be started: s below the profile's level, or the seasonal last level.
   static bool LevelPlayable(int selected, int profileLevel, int maxLevel, bool seasonal);
+  // A side's statistics figure: its good seconds per game over the seconds per side of the
+  // target time (0 without games).
+  static float GetPositionScore(float data, int num);
   // The last brushing lies before this week's Sunday.
   static bool WeekOver(const BrusherProfile::Date& lastBrushDay);
 

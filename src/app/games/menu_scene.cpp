@@ -96,13 +96,39 @@ MenuManagerScript* BuildMenuScene() {
   menu->MenuImage->gameObject()->AddComponent<platform::ui::Button>()->onClick.AddListener(
       [menu] { menu->ButtonActionEdit(); });
   menu->ProfileName = Label("ProfileName", page, "", {700, 90}, 56, {0, 210});
-  platform::ui::Image* level = platform::ui::CreateImage("LevelPicture", page, {700, 700});
-  level->raycastTarget = false;
-  Place(level, {0, -250});
-  level->gameObject()->AddComponent<UILevelBGManager>();
+  // The level carousel: a paged list of level items, one page width apart.
+  GameObject* levelArea = platform::ui::CreateUIObject("LevelSelectArea", page);
+  RectTransform::Of(levelArea)->sizeDelta = {1080, 840};
+  Place(RectTransform::Of(levelArea), {0, -250});
+  levelArea->SetActive(false);
+  GameObject* carousel = platform::ui::CreateUIObject("LevelCarousel", levelArea);
+  const float itemSide = 1080 * 0.77f;
+  RectTransform::Of(carousel)->sizeDelta = {itemSide, itemSide};
+  platform::ui::HorizontalScrollSnap* list = platform::ui::CreateScrollSnap("LevelList", carousel, {itemSide, itemSide}, 0);
+  list->GetComponent<platform::ui::Image>()->color = UiColor{1, 1, 1, 0};
+  RectTransform* content = list->Content();
+  content->anchorMin = content->anchorMax = {0.5f, 0.5f};
+  content->sizeDelta = {itemSide, itemSide};
+  GameObject* item = platform::ui::CreateUIObject("LevelItem", content->gameObject());
+  RectTransform::Of(item)->sizeDelta = {itemSide, itemSide};
+  platform::ui::Image* levelImage = platform::ui::CreateImage("LevelImage", item, {itemSide - 40, itemSide - 40});
+  levelImage->raycastTarget = false;
+  platform::ui::Image* lock = platform::ui::CreateImage("Lock", levelImage->gameObject(), {160, 160});
+  lock->SetSprite(Picture("LevelLock", {160, 160}));
+  lock->raycastTarget = false;
+  auto* levels = carousel->AddComponent<UILevelBGManager>();
+  levels->ContentHolder = content;
+  levels->ContentBase = item;
+  levels->BGLevels = UILevelBGManager::DefaultLevels();
+  levels->XmasLevel = UILevelBGManager::DefaultSeasonalLevel();
+  auto* select = list->gameObject()->AddComponent<MenuLevelSelectHelperScript>();
+  select->LevelTitleText = Label("LevelTitle", page, "", {700, 80}, 48, {0, 120});
+  list->OnSelectionChangeStartEvent.AddListener([select] { select->LevelSelectBegin(); });
+  list->OnSelectionChangeEndEvent.AddListener([select](int p) { select->LevelSelectEnd(p); });
   GameObject* start = Button("StartButton", page, "Start", {360, 130}, {0, -660}, [menu] {
                         menu->ButtonActionStart();
                       })->gameObject();
+  select->ToHideOnLevelSelection = {start};
   platform::ui::Image* badge = platform::ui::CreateImage("icon_New", page, {80, 80});
   badge->SetSprite(Picture("icon_New", {80, 80}));
   badge->raycastTarget = false;
@@ -141,17 +167,81 @@ MenuManagerScript* BuildMenuScene() {
 
   // Statistics and rewards pages (with the reward tip inside).
   menu->StatsPanel = Page("StatsPanel", ui, UiColor::white());
-  menu->StatsManager->StatsPanel = menu->StatsPanel;
-  Label("StatsHeader", menu->StatsPanel, "_STATS", {800, 100}, 56, {0, 800});
+  StatsManagerScript* stats = menu->StatsManager;
+  stats->StatsPanel = menu->StatsPanel;
+  stats->statsPageTitleRich = Label("StatsTitle", menu->StatsPanel, "", {800, 100}, 56, {0, 800});
+  stats->scoreTitleRich = Label("ScoreTitle", menu->StatsPanel, "", {450, 70}, 40, {-250, 600});
+  stats->TotalScoreTextRich = Label("TotalScore", menu->StatsPanel, "", {450, 100}, 64, {-250, 500});
+  stats->gamesPlayedTitleRich = Label("GamesTitle", menu->StatsPanel, "", {450, 70}, 40, {250, 600});
+  stats->LastScoreTextRich = Label("GamesPlayed", menu->StatsPanel, "", {450, 100}, 64, {250, 500});
+  platform::ui::Image** bars[5] = {&stats->UpBar, &stats->LeftBar, &stats->RightBar, &stats->DownBar, &stats->HealthBar};
+  const char* barNames[5] = {"UpRow", "LeftRow", "RightRow", "DownRow", "TotalRow"};
+  for (int i = 0; i < 5; ++i) {
+    GameObject* row = platform::ui::CreateUIObject(barNames[i], menu->StatsPanel);
+    RectTransform::Of(row)->sizeDelta = {800, 140};
+    Place(RectTransform::Of(row), {0, 250.0f - 170.0f * static_cast<float>(i) - (i == 4 ? 60.0f : 0.0f)});
+    Label("Caption", row, "", {800, 60}, 40, {0, 40});
+    platform::ui::Image* back = platform::ui::CreateImage("BarBack", row, {760, 44});
+    back->color = UiColor{0.85f, 0.85f, 0.85f, 1};
+    Place(back, {0, -30});
+    platform::ui::Image* bar = platform::ui::CreateImage("Bar", back->gameObject(), {760, 44});
+    bar->color = i == 4 ? gseam::CorporateColors::sorvelGreen() : gseam::CorporateColors::signalBlue();
+    bar->type = platform::ui::Image::Type::Filled;
+    bar->fillMethod = platform::ui::Image::FillMethod::Horizontal;
+    bar->fillOrigin = platform::ui::Image::OriginLeft;
+    bar->SetFillAmount(0);
+    *bars[i] = bar;
+  }
   Button("StatsReturn", menu->StatsPanel, "X", {110, 110}, {-460, 850}, [menu] { menu->ButtonActionStatusReturn(); });
+
+  // The rewards page: nine pictures in three rows, each under a parent with its name label,
+  // and the tip panel.
   menu->AchievementsPanel = Page("AchievementsPanel", ui, UiColor::white());
-  Label("RewardsHeader", menu->AchievementsPanel, "_REWARDS", {800, 100}, 56, {0, 800});
+  RewardsManagerScript* rewards = menu->RewardsManager;
+  RewardTipManager* tips = menu->RewardTips;
+  rewards->rewardsTitleRich = Label("RewardsTitle", menu->AchievementsPanel, "", {800, 100}, 56, {0, 800});
+  rewards->levelValueTextRich = Label("LevelValue", menu->AchievementsPanel, "", {800, 80}, 44, {0, 680});
+  const char* rewardNames[9] = {"Endurance", "Regularity", "Consistency", "Position", "Up",
+                                "Right",     "Left",       "Down",        "Power"};
+  // Screen places by reward index: Endurance, Up, Regularity / Left, Position, Right /
+  // Consistency, Down, Power (the name-label order, row by row).
+  const int slotOf[9] = {0, 2, 6, 4, 1, 5, 3, 7, 8};
+  for (int i = 0; i < 9; ++i) {
+    const int slot = slotOf[i];
+    GameObject* holder = platform::ui::CreateUIObject(std::string(rewardNames[i]) + "Reward", menu->AchievementsPanel);
+    RectTransform::Of(holder)->sizeDelta = {300, 330};
+    Place(RectTransform::Of(holder), {-320.0f + 320.0f * static_cast<float>(slot % 3), 380.0f - 400.0f * static_cast<float>(slot / 3)});
+    Label("Name", holder, "", {300, 50}, 30, {0, -150});
+    platform::ui::Image* shine = platform::ui::CreateImage("Shine", holder, {300, 300});
+    shine->SetSprite(Picture("RewardShine", {300, 300}));
+    shine->raycastTarget = false;
+    shine->gameObject()->SetActive(false);
+    rewards->shineObject[static_cast<std::size_t>(i)] = shine->gameObject();
+    platform::ui::Button* picture = platform::ui::CreateButton(std::string(rewardNames[i]) + "RewardImage", holder, "", {240, 240});
+    Place(picture, {0, 20});
+    if (GameObject* text = picture->gameObject()->FindChild("Text")) platform::engine::DestroyImmediate(text);
+    rewards->RewardImage[static_cast<std::size_t>(i)] = picture->GetComponent<platform::ui::Image>();
+    rewards->RewardSprite[static_cast<std::size_t>(i)] = {Picture(std::string(rewardNames[i]) + "RewardOff", {240, 240}),
+                                                          Picture(std::string(rewardNames[i]) + "RewardOn", {240, 240})};
+    picture->onClick.AddListener([tips, i] { tips->ShowTip(i); });
+  }
   Button("AchievementsReturn", menu->AchievementsPanel, "X", {110, 110}, {-460, 850},
          [menu] { menu->ButtonActionAchievementsReturn(); });
   menu->RewardTipsPanel = Page("RewardTipsPanel", menu->AchievementsPanel, UiColor{0, 0, 0, 0.7f});
-  menu->RewardTips->RewardTipsPanel = menu->RewardTipsPanel;
-  Button("RewardTipReturn", menu->RewardTipsPanel, "X", {110, 110}, {-460, 850},
-         [menu] { menu->RewardTips->ActionReturnButton(); });
+  tips->RewardTipObject = menu->RewardTipsPanel;
+  GameObject* tipBox = platform::ui::CreateImage("TipBox", menu->RewardTipsPanel, {860, 700})->gameObject();
+  tips->TitleText = Label("TipTitle", tipBox, "", {800, 90}, 50, {0, 250});
+  tips->RewardText = Label("TipText", tipBox, "", {800, 300}, 36, {0, 40});
+  platform::ui::Image* tipBack = platform::ui::CreateImage("TipBarBack", tipBox, {700, 50});
+  tipBack->color = UiColor{0.85f, 0.85f, 0.85f, 1};
+  Place(tipBack, {0, -180});
+  tips->PopupBar = platform::ui::CreateImage("TipBar", tipBack->gameObject(), {700, 50});
+  tips->PopupBar->color = gseam::CorporateColors::sorvelGreen();
+  tips->PopupBar->type = platform::ui::Image::Type::Filled;
+  tips->PopupBar->fillMethod = platform::ui::Image::FillMethod::Horizontal;
+  tips->PopupBar->fillOrigin = platform::ui::Image::OriginLeft;
+  tips->BarText = Label("TipBarText", tipBox, "", {400, 60}, 36, {0, -260});
+  Button("RewardTipReturn", tipBox, "X", {110, 110}, {-370, 290}, [tips] { tips->ActionReturnButton(); });
   menu->RewardTipsPanel->SetActive(false);
 
   // The settings window.
@@ -211,6 +301,7 @@ MenuManagerScript* BuildMenuScene() {
   levelUp->SetActive(false);
   menu->MenuAnim = levelUp;
 
+  levelArea->SetActive(true);
   host->SetActive(true);
   return menu;
 }

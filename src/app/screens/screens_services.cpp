@@ -1,6 +1,7 @@
 #include "app/screens/screens_services.h"
 
 #include "app/screens/local_notification_controller.h"
+#include "app/screens/ov_connect_ui.h"
 #include "app/screens/ov_menu_buttons.h"
 #include "app/screens/store_manager.h"
 
@@ -17,6 +18,12 @@ platform::engine::Component* LocalNotificationSeam::AddController(platform::engi
 void ScreensForGames::SetPostGameNotifications(const std::string& player,
                                                const std::array<float, 4>& brushTimes) {
   LocalNotificationController::SetPostGameNotifications(player, brushTimes);
+}
+
+void ScreensForGames::SetSkipToPrepare(bool value) {
+  GamesScreensSeam::SetSkipToPrepare(value);
+  if (OVConnectUI::instance)
+    if (OVUI_MenuButtons* buttons = OVConnectUI::instance->ovButtons.Get()) buttons->SkipToPrepare = value;
 }
 
 void InstallScreenServices() {

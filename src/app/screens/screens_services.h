@@ -19,6 +19,8 @@ class LocalNotificationSeam : public ILocalNotificationSeam {
 class ScreensForGames : public GamesScreensSeam {
  public:
   void SetPostGameNotifications(const std::string& player, const std::array<float, 4>& brushTimes) override;
+  // The level carousel's flag goes to the connection screen's button set as well.
+  void SetSkipToPrepare(bool value) override;
 };
 
 // Installs both and registers the templates of the sibling-app page and the connection screen. Slots of the shell's screen

@@ -124,7 +124,7 @@ TEST_F(GameMenuTest, AfterGamePagesByPrecedenceAndTheFlagsAreConsumed) {
     EXPECT_EQ(menu->MenuAnim->ActiveSelf(), want == "levelup");
     EXPECT_EQ(shell->Calls("MenuAnimation.Play").size(), want == "levelup" ? 1u : 0u);
     EXPECT_EQ(menu->AchievementsPanel->ActiveSelf(), want == "rewards");
-    EXPECT_EQ(menu->RewardsManager->restartCalls, want == "rewards" ? 1 : 0);
+    EXPECT_EQ(menu->RewardsManager->restartCalls, want == "rewards" ? 2 : 1);  // also when the page starts
     EXPECT_EQ(menu->StatsPanel->ActiveSelf(), want == "stats");
     EXPECT_EQ(menu->StatsManager->openStatsCalls, want == "stats" ? 1 : 0);
     EXPECT_FALSE(store->NewLevelUnlocked || store->NewRewardUnlocked || store->NewHighScore);
@@ -297,6 +297,195 @@ TEST_F(GameMenuTest, SeasonalPreferenceIsRewrittenOutsideTheWindow) {
   EXPECT_EQ(PlayerPrefs::GetInt("ChristmasModeActive"), 0);
   menu->OnChristmasToggleChanged(true);
   EXPECT_EQ(PlayerPrefs::GetInt("ChristmasModeActive"), 1);
+}
+
+}  // namespace
+}  // namespace gamestest
+
+// ---- the menu's pages: level carousel, statistics, rewards -------------------------------
+
+namespace gamestest {
+namespace {
+
+class MenuPagesTest : public GameMenuTest {
+ protected:
+  // The carousel's items (pages of the list) and the helper on the list.
+  platform::ui::RectTransform* Items() const {
+    return GameObject::Find("LevelList")->GetComponent<platform::ui::HorizontalScrollSnap>()->Content();
+  }
+  int ItemCount() const { return Items()->ChildCount(); }
+  bool Locked(int i) const {
+    GameObject* picture = Items()->gameObject()->GetChild(i)->GetChild(0);
+    const bool marker = picture->GetChild(0)->ActiveSelf();
+    const bool grey = picture->GetComponent<platform::ui::Image>()->color == platform::ui::Color(0.6f, 0.6f, 0.6f, 0.9f);
+    EXPECT_EQ(marker, grey) << "page " << i;
+    return marker;
+  }
+  GameObject* StartButton() const { return menu->MenuLoading->StartButtonObj; }
+  std::string Title() const { return GameObject::Find("LevelTitle")->GetComponent<platform::ui::TextLabel>()->GetText(); }
+};
+
+TEST_F(MenuPagesTest, CarouselOpensOnTheNewestUnlockedLevel) {
+  Mia().level = 3;
+  store->SaveData();
+  host->StartCoroutine(app::GAMESYSTEM::ChangeGameSceneCoroutine(app::GAMESYSTEM::MenuSceneName));
+  for (int i = 0; i < 20 && !Menu(); ++i) Frame();
+  ASSERT_NE(Menu(), nullptr);
+  menu = Menu();
+  EXPECT_EQ(store->MaxLevel(), 11);
+  EXPECT_EQ(store->CurrentSelectedLevel(), 3);  // the level number for the first 0.1 s
+  Frames(40);
+  ASSERT_EQ(ItemCount(), 11);
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(Locked(i), i >= 3) << i;
+  EXPECT_EQ(store->CurrentSelectedLevel(), 2);
+  EXPECT_EQ(Title(), "_LevelUp_Level 3");
+  EXPECT_TRUE(StartButton()->ActiveSelf());
+  EXPECT_FALSE(screens->SkipToPrepare());
+
+  // Moving: nothing selected, the start hidden; a locked page keeps it hidden.
+  auto* list = GameObject::Find("LevelList")->GetComponent<platform::ui::HorizontalScrollSnap>();
+  list->GoToScreen(5);
+  EXPECT_EQ(store->CurrentSelectedLevel(), -1);
+  EXPECT_TRUE(screens->SkipToPrepare());
+  EXPECT_FALSE(StartButton()->ActiveSelf());
+  EXPECT_EQ(Title(), "");
+  Frames(40);
+  EXPECT_EQ(store->CurrentSelectedLevel(), 5);
+  EXPECT_EQ(Title(), "_LevelUp_Level 6");
+  EXPECT_TRUE(screens->SkipToPrepare());
+  EXPECT_FALSE(StartButton()->ActiveSelf());
+  list->GoToScreen(1, /*immediate=*/true);
+  EXPECT_FALSE(screens->SkipToPrepare());
+  EXPECT_TRUE(StartButton()->ActiveSelf());
+}
+
+TEST_F(MenuPagesTest, SeasonalLevelIsTheLastPlayablePageAndGoesWhenSwitchedOff) {
+  Mia().level = 3;
+  store->SaveData();
+  PlayerPrefs::SetInt("ChristmasModeActive", 1);  // 7 January
+  OpenMenu();
+  EXPECT_EQ(store->MaxLevel(), 12);
+  Frames(60);
+  ASSERT_EQ(ItemCount(), 12);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(Locked(i), i >= 3 && i != 11) << i;
+  EXPECT_EQ(store->CurrentSelectedLevel(), 11);
+  EXPECT_TRUE(StartButton()->ActiveSelf());
+
+  PlayerPrefs::SetInt("ChristmasModeActive", 0);
+  Frames(3);
+  EXPECT_EQ(store->MaxLevel(), 11);
+  EXPECT_EQ(ItemCount(), 11);
+}
+
+TEST_F(MenuPagesTest, AProfileAboveTheLastLevelOpensOnTheLastPage) {
+  Mia().level = 20;
+  store->SaveData();
+  OpenMenu();
+  Frames(60);
+  EXPECT_EQ(store->CurrentSelectedLevel(), 10);
+  for (int i = 0; i < 11; ++i) EXPECT_FALSE(Locked(i)) << i;
+}
+
+TEST_F(MenuPagesTest, SinglePictureShowsTheSelectedLevel) {
+  OpenMenu();
+  auto* picture = GameObject::Create("Picture");
+  picture->SetActive(false);
+  picture->AddComponent<platform::ui::Image>();
+  auto* bg = picture->AddComponent<app::UILevelBGManager>();
+  bg->BGLevels = app::UILevelBGManager::DefaultLevels();
+  bg->XmasLevel = app::UILevelBGManager::DefaultSeasonalLevel();
+  picture->SetActive(true);
+  store->SetCurrentSelectedLevel(4);
+  bg->SetSprite();
+  EXPECT_EQ(picture->GetComponent<platform::ui::Image>()->SpriteName(), "BackgroundLevel05");
+  store->SetCurrentSelectedLevel(11);
+  EXPECT_EQ(bg->GetSprite()->name, "BackgroundLevel12");
+  store->SetCurrentSelectedLevel(-1);
+  EXPECT_EQ(bg->GetSprite(), nullptr);
+  EXPECT_EQ(store->MaxLevel(), 11);
+}
+
+TEST_F(MenuPagesTest, StatisticsFiguresPerGameOverTheSideTime) {
+  Mia().Games = 4;
+  Mia().Score = 700;
+  Mia().ValidUpTime = 60;
+  Mia().ValidLeftTime = 240;  // beyond a full side: the bar is held at 1
+  store->SaveData();
+  OpenMenu();
+  Frame();
+  menu->ButtonActionStatus();
+  app::StatsManagerScript* stats = menu->StatsManager;
+  EXPECT_FLOAT_EQ(stats->UpValue, 0.5f);
+  EXPECT_FLOAT_EQ(stats->LeftValue, 2.0f);
+  EXPECT_FLOAT_EQ(stats->HealthValue, 0.625f);
+  EXPECT_FLOAT_EQ(stats->UpBar->FillAmount(), 0.5f);
+  EXPECT_FLOAT_EQ(stats->LeftBar->FillAmount(), 1.0f);
+  EXPECT_FLOAT_EQ(stats->DownBar->FillAmount(), 0.0f);
+  EXPECT_FLOAT_EQ(stats->HealthBar->FillAmount(), 0.625f);
+  EXPECT_EQ(stats->TotalScoreTextRich->GetText(), "700");
+  EXPECT_EQ(stats->LastScoreTextRich->GetText(), "4");
+  EXPECT_EQ(stats->barLabels[0]->GetText(), "_BrushingSide_InnerTop");
+  EXPECT_EQ(stats->barLabels[4]->GetText(), "_OP");
+  EXPECT_EQ(stats->statsPageTitleRich->GetText(), "_STAT");
+  EXPECT_FLOAT_EQ(MenuManagerScript::GetPositionScore(60, 0), 0.0f);
+}
+
+TEST_F(MenuPagesTest, RewardsPageShowsHeldRewardsAndNewOnesBreathe) {
+  Mia().reward[0] = Mia().reward[4] = true;
+  store->SaveData();
+  store->NewUnlocks[4] = true;
+  OpenMenu();
+  menu->ButtonActionAchievements();
+  app::RewardsManagerScript* rewards = menu->RewardsManager;
+  for (int i = 0; i < 9; ++i) {
+    const std::string name = rewards->RewardImage[static_cast<std::size_t>(i)]->SpriteName();
+    EXPECT_EQ(name.ends_with("On"), i == 0 || i == 4) << name;
+    EXPECT_EQ(rewards->UIAnim[static_cast<std::size_t>(i)]->Enabled(), i == 4) << i;
+    EXPECT_EQ(rewards->shineObject[static_cast<std::size_t>(i)]->ActiveSelf(), i == 4) << i;
+  }
+  EXPECT_EQ(rewards->levelValueTextRich->GetText(), "_LevelUp_Level 1");
+  EXPECT_EQ(rewards->rewardNameLabel[1]->GetText(), "_RW2NAME");
+
+  // Once the flags are cleared the breathing stops; the shine stays.
+  menu->ButtonActionAchievementsReturn();
+  menu->ButtonActionAchievements();
+  EXPECT_FALSE(rewards->UIAnim[4]->Enabled());
+  EXPECT_TRUE(rewards->shineObject[4]->ActiveSelf());
+}
+
+TEST_F(MenuPagesTest, RewardTipsShowTheirProgress) {
+  OpenMenu();
+  system->rewardPercent[5] = 0.5f;
+  system->rewardPercentText[5] = "12/24";
+  system->rewardPercent[6] = 0.25f;
+  system->rewardPercentText[6] = "6/24";
+  app::RewardTipManager* tips = menu->RewardTips;
+  tips->ActionRewardFrontLeft();
+  EXPECT_TRUE(tips->RewardTipObject->ActiveSelf());
+  EXPECT_EQ(tips->TitleText->GetText(), "_RW4NAME");
+  EXPECT_EQ(tips->RewardText->GetText(), "_RW4");
+  EXPECT_EQ(tips->BarText->GetText(), "6/24");
+  EXPECT_FLOAT_EQ(tips->PopupBar->FillAmount(), 0.25f);
+  tips->ActionRewardFrontRight();
+  EXPECT_EQ(tips->BarText->GetText(), "12/24");
+  tips->ActionRewardBackBottom();  // not judged since the start
+  EXPECT_EQ(tips->BarText->GetText(), "0/10");
+
+  // A held side reward reads the level table's figure.
+  Mia().reward[4] = true;
+  tips->ActionRewardBackTop();
+  EXPECT_EQ(tips->BarText->GetText(), "10/10");
+  EXPECT_FLOAT_EQ(tips->PopupBar->FillAmount(), 1.0f);
+  Mia().level = 13;
+  tips->ActionRewardBackTop();
+  EXPECT_EQ(tips->BarText->GetText(), "30/30");
+
+  // The back key closes the tip first, then the page.
+  menu->ButtonActionAchievements();
+  tips->ActionRewardPower();
+  Back();
+  EXPECT_FALSE(tips->RewardTipObject->ActiveSelf());
+  EXPECT_TRUE(menu->AchievementsPanel->ActiveSelf());
 }
 
 }  // namespace
