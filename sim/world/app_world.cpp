@@ -1,5 +1,11 @@
 #include "sim/world/app_world.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -10,6 +16,7 @@
 #include "device/core/ov_log_collector.h"
 #include "device/link/ov_device_manager.h"
 #include "device/sensing/ov_device_layer.h"
+#include "device/sensing/ov_input.h"
 #include "platform/engine/application.h"
 #include "platform/engine/player_prefs.h"
 #include "sim/brush/brush_factory.h"
@@ -24,12 +31,49 @@ std::shared_ptr<DeviceDataBackend> StartLocalDeviceDataBackend() {
   return backend;
 }
 
+namespace {
+
+// Creates the missing folders of `dir` one by one, each readable by its owner only.
+bool MakePrivateFolders(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::path path;
+  for (const auto& part : dir) {
+    path /= part;
+    if (std::filesystem::is_directory(path, ec)) continue;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return std::filesystem::is_directory(dir, ec);
+}
+
+// The brush plays `script` from its next sensor packet on (the script's time counts from the
+// first packet of the link).
+BrushingScript FromNextPacket(const VirtualBrush& brush, const BrushingScript& script) {
+  BrushingScript out;
+  BrushingSegment lead;
+  lead.side = Ondavi::BrushingDirection::None;
+  lead.speed = Ondavi::BrushingSpeed::None;
+  lead.motor_on = false;
+  lead.duration = platform::Seconds((brush.PacketsSent() + 1) / brush.Format().sample_rate);
+  out.Add(lead);
+  // A looping script is laid out for an hour instead (a looping lead would rest again
+  // at every round).
+  const auto length = script.Length();
+  int rounds = 1;
+  if (script.loop && length > platform::Clock::Duration::zero())
+    rounds = static_cast<int>(std::min<std::int64_t>(3600, std::chrono::hours(1) / length + 1));
+  for (int round = 0; round < rounds; ++round)
+    for (const auto& s : script.segments) out.Add(s);
+  return out;
+}
+
+}  // namespace
+
 std::string MakeDataFolder(const std::string& dir) {
   std::error_code ec;
   if (!dir.empty()) {
-    std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir, ec)) return "";
-    return std::filesystem::absolute(dir, ec).string();
+    const std::filesystem::path path = std::filesystem::absolute(dir, ec);
+    if (ec || !MakePrivateFolders(path)) return "";
+    return path.lexically_normal().string();
   }
   std::string pattern = (std::filesystem::temp_directory_path(ec) / "ondavi-run-XXXXXX").string();
   std::vector<char> buf(pattern.begin(), pattern.end());
@@ -46,8 +90,19 @@ AppWorld::AppWorld(Options options)
   Ondavi::OVBackend::ResetForTesting();
   Ondavi::OVLogCollector::ResetForTesting();
   ownDataDir_ = options_.dataDir.empty();
-  dataDir = MakeDataFolder(options_.dataDir);
-  if (options_.memoryPrefs) platform::engine::PlayerPrefs::SetStore(platform::engine::MakeMemoryPrefs());
+  rootDir_ = MakeDataFolder(options_.dataDir);
+  dataDir = rootDir_;
+  if (!rootDir_.empty() && !options_.appFolder.empty())
+    dataDir = MakeDataFolder((std::filesystem::path(rootDir_) / options_.appFolder).string());
+  std::error_code ec;
+  const std::filesystem::path prefsFile = std::filesystem::path(dataDir) / kPrefsFileName;
+  returning_ = !dataDir.empty() && std::filesystem::exists(prefsFile, ec);
+  // The store is opened here, in the app's folder, so that a store some earlier run left
+  // open (at another path) is never written to; without a folder the values stay in memory.
+  if (options_.memoryPrefs || dataDir.empty())
+    platform::engine::PlayerPrefs::SetStore(platform::engine::MakeMemoryPrefs());
+  else
+    platform::engine::PlayerPrefs::SetStore(platform::engine::MakeSqlitePrefs(prefsFile.string()));
   platform::engine::Application::SetPersistentDataPath(dataDir);
   Ondavi::OVLocalStore::SetDataPath(dataDir);
   android->SetSdkInt(options_.sdk);
@@ -62,6 +117,7 @@ AppWorld::AppWorld(Options options)
     const bool grownUpUp = grownUp->Start();
     started_ = started_ && deviceData && familyUp && grownUpUp;
   }
+  world.worldStep = [this] { Step(); };
 }
 
 AppWorld::~AppWorld() { Shutdown(); }
@@ -87,6 +143,26 @@ void AppWorld::RemoveBrush(const std::shared_ptr<VirtualBrush>& brush) {
   if (brush) world.central->RemovePeripheral(brush->Address());
 }
 
+void AppWorld::BrushInGames(const std::shared_ptr<VirtualBrush>& brush, BrushingScript script) {
+  if (!brush) return;
+  for (auto& g : gameBrushes_)
+    if (g.brush == brush) {
+      g.script = std::move(script);
+      return;
+    }
+  gameBrushes_.push_back({brush, std::move(script)});
+  brush->SetScript(inGame_ ? FromNextPacket(*brush, gameBrushes_.back().script) : BrushingScript{});
+}
+
+void AppWorld::Step() {
+  if (gameBrushes_.empty()) return;
+  auto* input = Ondavi::OVCore::Input.Get();
+  const bool inGame = input && input->InGameplay();
+  if (inGame == inGame_) return;
+  inGame_ = inGame;
+  for (auto& g : gameBrushes_) g.brush->SetScript(inGame ? FromNextPacket(*g.brush, g.script) : BrushingScript{});
+}
+
 void AppWorld::Shutdown() {
   if (down_) return;
   down_ = true;
@@ -100,10 +176,12 @@ void AppWorld::Shutdown() {
   Ondavi::OVBackend::ResetForTesting();
   Ondavi::OVLogCollector::ResetForTesting();
   platform::android::AndroidBridge::SetCurrent(nullptr);
-  if (options_.memoryPrefs) platform::engine::PlayerPrefs::SetStore(nullptr);
-  if (ownDataDir_ && !dataDir.empty()) {
+  gameBrushes_.clear();
+  // Saves and closes the store of the app's folder.
+  platform::engine::PlayerPrefs::SetStore(nullptr);
+  if (ownDataDir_ && !rootDir_.empty()) {
     std::error_code ec;
-    std::filesystem::remove_all(dataDir, ec);
+    std::filesystem::remove_all(rootDir_, ec);
   }
 }
 

@@ -67,6 +67,7 @@ bool VirtualWorld::RunUntil(const std::function<bool()>& pred, double seconds) {
       engine->Tick(std::chrono::duration<double>(now - lastTick_).count());
       lastTick_ = now;
     }
+    if (worldStep) worldStep();
     if (onFrame) onFrame();
     if (pred()) return true;
     if (clock->Now() >= deadline) return false;
@@ -85,6 +86,7 @@ bool VirtualWorld::RunUntil(const std::function<bool()>& pred, double seconds) {
 void VirtualWorld::Shutdown() {
   if (down_) return;
   down_ = true;
+  worldStep = nullptr;
   onFrame = nullptr;
   engine.reset();
   Ondavi::OVCore::ResetForTesting();

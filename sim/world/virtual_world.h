@@ -30,8 +30,9 @@ class VirtualWorld {
   VirtualWorld(const VirtualWorld&) = delete;
   VirtualWorld& operator=(const VirtualWorld&) = delete;
 
-  // Runs until pred holds or `seconds` of virtual time have passed (false then). `onFrame`,
-  // when set, is called after every engine frame.
+  // Runs until pred holds or `seconds` of virtual time have passed (false then). After every
+  // engine frame `worldStep` (the world's own per-frame work) and then `onFrame` are called,
+  // when set.
   bool RunUntil(const std::function<bool()>& pred, double seconds);
   // Lets `seconds` of virtual time pass.
   void RunFor(double seconds) { RunUntil([] { return false; }, seconds); }
@@ -41,6 +42,7 @@ class VirtualWorld {
   // Orderly end: engine and its objects, worker tasks, radio, dispatcher, clock.
   void Shutdown();
 
+  std::function<void()> worldStep;
   std::function<void()> onFrame;
   std::shared_ptr<platform::ManualClock> clock;
   std::shared_ptr<platform::ble::VirtualBleCentral> central;

@@ -1,10 +1,12 @@
 // `ondavi app`: the app in an edition, headless, with screenshots and a timed script.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "platform/engine/player_prefs.h"
@@ -50,7 +52,7 @@ TEST(AppCommandTest, FamilyAndGrownUpEditionsWriteTheSplashSceneOneAndTheReadyBr
 TEST(AppCommandTest, StoredSoundSettingIsAppliedAtStart) {
   testing_support::TempDir data;
   {
-    auto prefs = platform::engine::MakeSqlitePrefs((data.path() / "prefs.sqlite").string());
+    auto prefs = platform::engine::MakeSqlitePrefs((data.path() / "HARBOR" / "prefs.sqlite").string());
     prefs->Set("SoundOn", 0);
     ASSERT_TRUE(prefs->Save());
   }
@@ -141,6 +143,75 @@ TEST(AppCommandTest, ScriptStepsAndRefusals) {
   r = tooltest::Run({"app", "--help"});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("SECONDS tap X Y"), std::string::npos);
+}
+
+int Mode(const std::filesystem::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
+// Each edition keeps its own private folder below the data folder; a second run on the same
+// folder meets a returning user. The summary comes as one JSON object with --json, the
+// progress on stderr, and the headless run's pictures go into the data folder's "screens".
+TEST(AppCommandTest, DataFolderPerEditionReturningUserAndJsonSummary) {
+  testing_support::TempDir data;
+  auto summary = [&](const std::string& edition) {
+    RunResult r = tooltest::Run({"app", "--headless", "--edition", edition, "--data-dir", data.str(), "--seconds",
+                                 "3", "--json"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("scene 1 \"Start Scene\""), std::string::npos) << r.err;
+    auto j = nlohmann::json::parse(r.out, nullptr, false);
+    EXPECT_TRUE(j.is_object()) << r.out;
+    return j;
+  };
+  nlohmann::json first = summary("VELLORA");
+  ASSERT_TRUE(first.is_object());
+  EXPECT_EQ(first["ok"], true);
+  EXPECT_EQ(first["edition"], "VELLORA");
+  EXPECT_EQ(first["mode"], "tour");
+  EXPECT_EQ(first["returningUser"], false);
+  EXPECT_EQ(first["dataFolder"], (data.path() / "VELLORA").string());
+  ASSERT_GE(first["screens"].size(), 3u);
+  EXPECT_EQ(first["screens"][1]["name"], "Start Scene");
+  EXPECT_EQ(first["screens"][1]["picture"], (data.path() / "screens" / "01_Start_Scene.png").string());
+  EXPECT_TRUE(IsPng(data.path() / "screens" / "01_Start_Scene.png"));
+  EXPECT_TRUE(first["game"].is_null());
+  EXPECT_EQ(first["uploads"]["device data"]["sensors"], 0);
+  EXPECT_GT(first["wallSeconds"].get<double>(), 0.0);
+  EXPECT_NEAR(first["appSeconds"].get<double>(), 3.0, 0.05);
+  EXPECT_EQ(Mode(data.path() / "VELLORA"), 0700);
+  EXPECT_EQ(Mode(data.path() / "VELLORA" / "prefs.sqlite"), 0600);
+
+  EXPECT_EQ(summary("VELLORA")["returningUser"], true);
+  EXPECT_EQ(summary("MOSAIC")["returningUser"], false);
+}
+
+// Headless without --data-dir: a fresh temporary folder each time, a new user each time.
+TEST(AppCommandTest, HeadlessDefaultIsAFreshTemporaryFolder) {
+  testing_support::TempDir tmp;
+  std::vector<std::string> folders;
+  for (int run = 0; run < 2; ++run) {
+    RunResult r = tooltest::Run({"app", "--headless", "--edition", "GROWNUPAPP", "--seconds", "1", "--json"},
+                                {"TMPDIR=" + tmp.str()});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["returningUser"], false);
+    folders.push_back(j["dataFolder"].get<std::string>());
+    EXPECT_EQ(folders.back().rfind(tmp.str(), 0), 0u) << folders.back();
+  }
+  EXPECT_NE(folders[0], folders[1]);
+}
+
+TEST(AppCommandTest, BrushScriptIsTheConsolesFormat) {
+  RunResult r = tooltest::Run({"app", "--headless", "--edition", "VELLORA", "--brush-script",
+                               Fixture("script-short.txt"), "--seconds", "1"});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  r = tooltest::Run({"app", "--headless", "--edition", "VELLORA", "--brush-script", Fixture("script-bad.txt")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("line"), std::string::npos) << r.err;
+  r = tooltest::Run({"app", "--headless", "--edition", "VELLORA", "--brush-script", "/nonexistent/script"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("cannot open"), std::string::npos) << r.err;
 }
 
 // A brush one revision behind the image of the local device-data backend: the script's taps

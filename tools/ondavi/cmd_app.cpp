@@ -1,7 +1,14 @@
 // ondavi app: the app itself in one of its editions, on a virtual brush and the local
 // backends, drawn headless (or in a window when one is asked for and a display exists).
+//
+// Each edition keeps its own folder below the data folder (its preferences store and the
+// device layer's local store), so the same data folder a second time is a returning user.
+// With a window the data folder is the user's own; headless (the scripted run) a fresh
+// temporary one, whose pictures go into its "screens" folder. The run ends with a summary.
 
 #include <CLI/CLI.hpp>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,12 +21,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/account/account_addresses.h"
-#include "app/account/account_seams.h"
+#include "app/games/game_data.h"
 #include "app/games/game_system.h"
 #include "app/games/shell_bridge.h"
 #include "app/screens/ov_connect_ui.h"
-#include "app/screens/screens_services.h"
 #include "app/screens/upgrade_popup.h"
 #include "app/shell/app_start_hook.h"
 #include "app/shell/boot_scenes.h"
@@ -35,6 +40,7 @@
 #include "device/link/ov_service_device_info.h"
 #include "device/link/ov_bluetooth_manager.h"
 #include "device/sensing/ov_input.h"
+#include "device/sensing/ov_statistics.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/application.h"
 #include "platform/engine/player_prefs.h"
@@ -42,9 +48,12 @@
 #include "platform/render/renderer.h"
 #include "platform/ui/input.h"
 #include "sim/brush/bootloader_common.h"
+#include "sim/app/app_boot.h"
 #include "sim/brush/brush_model.h"
 #include "sim/world/app_world.h"
 #include "tools/ondavi/app_script.h"
+#include "tools/ondavi/app_summary.h"
+#include "tools/ondavi/brush_setup.h"
 #include "tools/ondavi/commands.h"
 #include "tools/ondavi/road_common.h"
 #include "tools/ondavi/tool_common.h"
@@ -58,6 +67,7 @@ struct AppOptions {
   std::string edition;
   std::string screenshotDir;
   std::string script;
+  std::string brushScript;
   std::string dataDir;
   std::string email;
   std::string model = "Orbit";
@@ -68,7 +78,17 @@ struct AppOptions {
   bool headless = false;
   bool firmwareUpdate = false;
   bool brushing = false;
+  bool json = false;
+  bool tour = false;
 };
+
+// The default brushing of the virtual brush in every game: the four sides in turn at good
+// speed, a few seconds of pressing too hard at the end of the first side, over and over.
+sim::BrushingScript DefaultGameBrushing() {
+  sim::BrushingScript script = DefaultSession(120);
+  script.loop = true;
+  return script;
+}
 
 // Seconds after a scene arrives before its picture is taken (the splash exit runs 0.5 s).
 constexpr double kSettle = 0.6;
@@ -101,12 +121,41 @@ class AppRun {
  public:
   explicit AppRun(const AppOptions& o) : o_(o) {}
 
+  // With --json the progress lines go to stderr and stdout carries the summary alone.
   int Run() {
+    if (o_.json) {
+      std::fflush(stdout);
+      jsonOut_ = fdopen(dup(STDOUT_FILENO), "w");
+      if (!jsonOut_) throw ToolError("cannot write the summary");
+      dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
+    int code = 1;
+    try {
+      code = RunApp();
+    } catch (...) {
+      EndJson();
+      throw;
+    }
+    EndJson();
+    return code;
+  }
+
+ private:
+  void EndJson() {
+    if (!jsonOut_) return;
+    std::fflush(stdout);
+    dup2(fileno(jsonOut_), STDOUT_FILENO);
+    std::fclose(jsonOut_);
+    jsonOut_ = nullptr;
+  }
+
+  int RunApp() {
     RouteDeviceConsole(o_.verbose);
     auto edition = app::AppStartHook::ParseAppTypeName(o_.edition);
     if (!edition) throw ToolError("unknown edition '" + o_.edition + "' (one of " + EditionNames() + ")");
     std::vector<AppScriptStep> steps;
     if (!o_.script.empty()) steps = LoadAppScript(o_.script);
+    const sim::BrushingScript brushing = o_.brushScript.empty() ? DefaultGameBrushing() : LoadScript(o_.brushScript);
     const Ondavi::DeviceModel model = ParseModelName(o_.model);
 
     platform::engine::Application::SetProductName(app::AppStartHook::ProductNameFor(*edition));
@@ -116,13 +165,6 @@ class AppRun {
       if (!language) throw ToolError("unknown phone language '" + o_.phoneLanguage + "'");
       platform::engine::Application::SetSystemLanguage(*language);
     }
-    dataDir_ = PrepareDataFolder(o_.dataDir);
-    if (!o_.email.empty()) {
-      platform::engine::Application::SetPersistentDataPath(dataDir_);
-      platform::engine::PlayerPrefs::SetString(app::AppStartHook::savedEmailKey(), o_.email);
-      platform::engine::PlayerPrefs::Save();
-    }
-
     // The window (when asked for and a display exists) also registers the sprite pictures
     // under resources/sprites; headless, frames are drawn only for pictures.
     platform::render::HostOptions host;
@@ -130,38 +172,56 @@ class AppRun {
     host.title = "Ondavi - " + o_.edition;
     host_ = std::make_unique<platform::render::AppHost>(host);
     const bool windowed = host_->Windowed();
+    // A window keeps the family's profiles and scores in the user's own data folder between
+    // runs; the scripted run starts afresh in a temporary one unless told otherwise.
+    const bool tour = o_.tour || !windowed;
+    const std::string dataRoot = PrepareDataFolder(o_.dataDir.empty() && windowed ? UserDataFolder() : o_.dataDir);
+    if (o_.screenshotDir.empty() && tour) o_.screenshotDir = (std::filesystem::path(dataRoot) / "screens").string();
     // The shared world of the app: in a window the clock runs at real time, headless as fast
     // as the machine goes. It installs the device layer and starts the local backends.
     sim::AppWorld::Options worldOptions;
     worldOptions.speed = windowed ? 1.0 : 0.0;
-    worldOptions.dataDir = dataDir_;
+    worldOptions.dataDir = dataRoot;
+    worldOptions.appFolder = app::AppStartHook::AppTypeName(*edition);
     appWorld_ = std::make_unique<sim::AppWorld>(worldOptions);
+    if (appWorld_->dataDir.empty()) throw ToolError("cannot make the edition's folder in '" + dataRoot + "'");
     if (!appWorld_->Started()) throw ToolError("the local backends did not start");
+    dataDir_ = appWorld_->dataDir;
     world_ = &appWorld_->world;
-    // With --brushing the brush brushes the four sides at good speed, 30 s each, over and over.
-    sim::BrushingScript brushing;
-    if (o_.brushing) {
-      brushing = sim::TwoMinuteSession();
-      brushing.loop = true;
+    summary_.edition = o_.edition;
+    summary_.product = platform::engine::Application::ProductName();
+    summary_.mode = tour ? "tour" : "window";
+    summary_.dataFolder = dataDir_;
+    summary_.returningUser = appWorld_->Returning();
+    if (!o_.email.empty()) {
+      platform::engine::PlayerPrefs::SetString(app::AppStartHook::savedEmailKey(), o_.email);
+      platform::engine::PlayerPrefs::Save();
     }
-    brush_ = appWorld_->AddBrush(model, brushing);
+    // The brush is brushed by its script in every game and rests between games; with
+    // --brushing it brushes all the time, from the start.
+    if (o_.brushing) {
+      sim::BrushingScript always = brushing;
+      always.loop = true;
+      brush_ = appWorld_->AddBrush(model, always);
+    } else {
+      brush_ = appWorld_->AddBrush(model);
+      appWorld_->BrushInGames(brush_, brushing);
+    }
     if (o_.firmwareUpdate) PrepareFirmwareUpdate(model);
     gameEdition_ = app::IsGameSystemEdition(*edition);
-    app::InstallGamesIntoShell();
-    app::InstallShellIntoGames();
-    app::InstallScreenServices();
-    app::InstallAccountIntoShell();
-    app::InstallAccountIntoGames();
-    app::AccountAddresses::SetFamilyApiRoot(appWorld_->family->ApiRoot());
-    app::LoginGateStandIn::startsDeviceLayer = true;
+    sim::AppBoot boot;
+    boot.edition = *edition;
+    boot.width = o_.width;
+    boot.height = o_.height;
+    sim::InstallApp(*appWorld_, boot);
 
-    std::printf("ondavi app: %s (\"%s\"), screen %dx%d, data %s\n", o_.edition.c_str(),
-                platform::engine::Application::ProductName().c_str(), o_.width, o_.height, dataDir_.c_str());
+    std::printf("ondavi app: %s (\"%s\"), screen %dx%d, data %s (%s)\n", o_.edition.c_str(),
+                platform::engine::Application::ProductName().c_str(), o_.width, o_.height, dataDir_.c_str(),
+                summary_.returningUser ? "a returning user" : "a new user");
     std::printf("  local backends: device data %s, family %s, grown-up %s\n",
                 appWorld_->deviceData->BaseURL().c_str(), appWorld_->family->HostURL().c_str(),
                 appWorld_->grownUp->ApiRoot().c_str());
 
-    app::RegisterAppScenes(*world_->engine);
     world_->engine->AddSceneLoaded([this](const platform::engine::Scene& s, platform::engine::LoadSceneMode) {
       if (pending_.open && !pending_.first && !o_.screenshotDir.empty())  // left before it settled
         std::printf(
@@ -173,6 +233,13 @@ class AppRun {
                     app::GlobalSoundManager::allowSound() ? "on" : "off",
                     static_cast<double>(platform::audio::AudioListener::Volume()));
       pending_ = {s.buildIndex, s.name, world_->Elapsed() + (s.buildIndex == 0 ? 0.0 : kSettle), true, true};
+      AppSummary::Screen screen;
+      screen.number = static_cast<int>(summary_.screens.size());
+      screen.name = s.name;
+      screen.at = world_->Elapsed();
+      if (!o_.screenshotDir.empty())
+        screen.picture = (std::filesystem::path(o_.screenshotDir) / FileName(s.buildIndex, s.name)).string();
+      summary_.screens.push_back(screen);
       // The game editions carry the connection screen in their game menu, which takes its
       // launch message. Until the other editions' menus exist, every scene after their boot
       // scene carries it, with a menu host that logs what the screen asks of the menu. It is
@@ -189,6 +256,7 @@ class AppRun {
         host_->Present();
       }
       if (o_.firmwareUpdate) FirmwareStep();
+      GameStep();
       for (; next_ < steps.size() && steps[next_].at + ScriptStart() <= world_->Elapsed(); ++next_)
         Play(steps[next_]);
       ReportTexts();
@@ -243,15 +311,110 @@ class AppRun {
         total + (o_.firmwareUpdate ? kLongestFetch : 0));
     if (o_.firmwareUpdate && wokeAt_ < 0) {
       std::fprintf(stderr, "ondavi app: the firmware store did not fetch the image\n");
-      failed_ = true;
+      Fail("the firmware store did not fetch the image");
     }
     std::printf("  %6.2f s  end\n", world_->Elapsed());
+    GameStep(true);
+    FillSummary();
     appWorld_->Shutdown();
     host_.reset();
+    summary_.wallSeconds = RealSeconds();
+    PrintSummary();
     return failed_ ? 1 : 0;
   }
 
- private:
+  // A game's brushing session: its figures once it ends (or the run ends during it).
+  void GameStep(bool end = false) {
+    auto* input = Ondavi::OVCore::Input.Get();
+    const bool inGame = input && input->InGameplay() && !end;
+    if (inGame && !inGame_) std::printf("  %6.2f s  game starts\n", world_->Elapsed());
+    if (!inGame && inGame_ && input) {
+      std::printf("  %6.2f s  game ends\n", world_->Elapsed());
+      ++summary_.games;
+      summary_.game = GameFigures(*input->GetSessionStats(1));
+    }
+    inGame_ = inGame;
+  }
+
+  static AppSummary::Game GameFigures(const Ondavi::OVStatistics& stats) {
+    using Ondavi::BrushingDirection;
+    AppSummary::Game g;
+    g.seconds = stats.GetSessionDuration();
+    const BrushingDirection sides[] = {BrushingDirection::Up, BrushingDirection::Down, BrushingDirection::Left,
+                                       BrushingDirection::Right};
+    if (auto d = stats.GetDirectionStats()) {
+      for (auto side : sides) g.secondsPerSide.emplace_back(Ondavi::EnumName(side), d->GetTime(side));
+      g.secondsPerSide.emplace_back("None", d->GetTime(BrushingDirection::None));
+    }
+    if (auto sp = stats.GetSpeedStats())
+      for (auto speed : {Ondavi::BrushingSpeed::Slow, Ondavi::BrushingSpeed::Good, Ondavi::BrushingSpeed::Fast})
+        g.speedSeconds.emplace_back(Ondavi::EnumName(speed), sp->GetTime(speed));
+    for (auto pressure : {Ondavi::BrushingPressure::Low, Ondavi::BrushingPressure::Good, Ondavi::BrushingPressure::High}) {
+      double total = 0;
+      for (auto side : sides)
+        if (auto p = stats.GetPressureStats(side)) total += p->GetTime(pressure);
+      g.pressureSeconds.emplace_back(Ondavi::EnumName(pressure), total);
+    }
+    return g;
+  }
+
+  // What the run saw, read while the app and the backends still live.
+  void FillSummary() {
+    summary_.ok = !failed_;
+    summary_.appSeconds = world_->Elapsed();
+    if (app::GAMEDATA* store = app::GAMEDATA::instance) {
+      const app::BrusherProfile* p = store->GetActiveProfile();
+      if (p && p->Alive) {
+        AppSummary::Profile profile;
+        profile.name = p->displayName();
+        profile.age = p->Age;
+        profile.games = p->Games;
+        profile.level = p->level;
+        profile.bestScore = p->Score;
+        profile.rewards = static_cast<int>(std::count(p->reward.begin(), p->reward.end(), true));
+        summary_.profile = profile;
+        if (summary_.game) summary_.game->level = p->level;
+      }
+    }
+    auto count = [](const std::vector<sim::RecordedRequest>& requests, const std::string& part) {
+      return static_cast<int>(std::count_if(requests.begin(), requests.end(), [&](const sim::RecordedRequest& r) {
+        return r.path.find(part) != std::string::npos;
+      }));
+    };
+    if (auto& d = appWorld_->deviceData)
+      summary_.uploads.push_back({"device data",
+                                  {{"sensors", static_cast<int>(d->Uploads("sensors").size())},
+                                   {"pressure", static_cast<int>(d->Uploads("pressure").size())},
+                                   {"offline", static_cast<int>(d->Uploads("offline").size())},
+                                   {"logs", static_cast<int>(d->Uploads("logs").size())}}});
+    if (auto& f = appWorld_->family) {
+      const auto posts = f->Server().Requests("POST", "*");
+      summary_.uploads.push_back({"family", {{"scores", count(posts, "/data/scores")},
+                                             {"requests", static_cast<int>(f->Server().RequestCount())}}});
+    }
+    if (auto& g = appWorld_->grownUp) {
+      const auto posts = g->Server().Requests("POST", "*");
+      summary_.uploads.push_back({"grown-up", {{"brush data", count(posts, "/brush_data/")},
+                                               {"game data", count(posts, "/game_data/")},
+                                               {"invoices", static_cast<int>(g->ClaimDocuments().size())},
+                                               {"requests", static_cast<int>(g->Server().RequestCount())}}});
+    }
+  }
+
+  void Fail(const std::string& why) {
+    if (!failed_) summary_.failure = why;
+    failed_ = true;
+  }
+
+  void PrintSummary() {
+    if (jsonOut_) {
+      std::fprintf(jsonOut_, "%s\n", summary_.ToJson().dump().c_str());
+      std::fflush(jsonOut_);
+    } else {
+      std::printf("%s", summary_.ToText().c_str());
+    }
+  }
+
   static std::string EditionNames() {
     std::string out;
     for (int i = 0; i < app::AppStartHook::AppTypeCount; ++i)
@@ -405,7 +568,7 @@ class AppRun {
       if (announce) std::printf("  %6.2f s  screenshot %s\n", world_->Elapsed(), path.c_str());
     } else {
       std::fprintf(stderr, "ondavi app: could not write %s\n", path.c_str());
-      failed_ = true;
+      Fail("could not write " + path);
     }
   }
 
@@ -418,6 +581,9 @@ class AppRun {
   };
 
   AppOptions o_;
+  AppSummary summary_;
+  std::FILE* jsonOut_ = nullptr;
+  bool inGame_ = false;
   std::string dataDir_;
   std::unique_ptr<sim::AppWorld> appWorld_;
   VirtualWorld* world_ = nullptr;
@@ -450,6 +616,10 @@ void AddApp(CLI::App& app, int* exitCode) {
       ->required();
   cmd->add_option("--screenshot", o->screenshotDir, "Write a PNG of every scene reached into this folder");
   cmd->add_option("--script", o->script, "Play timed touches and back keys from this file (format below)");
+  cmd->add_option("--brush-script", o->brushScript,
+                  "The virtual brush's brushing in every game, as in 'ondavi run --script': one segment a line, "
+                  "SIDE SPEED SECONDS [PRESSURE] [motor-off] (default: the four sides in turn with a few seconds "
+                  "pressed too hard, repeated)");
   cmd->add_option("--seconds", o->seconds, "Virtual seconds to run (default: 6, or the script's length + 1)")
       ->check(CLI::Range(0.0, 3600.0));
   cmd->add_option("--email", o->email, "A saved log-in e-mail (as after an earlier log-in)");
@@ -463,14 +633,22 @@ void AddApp(CLI::App& app, int* exitCode) {
   cmd->add_option("--height", o->height, "Screen height in pixels")
       ->check(CLI::Range(64, 8192))
       ->capture_default_str();
-  cmd->add_option("--data-dir", o->dataDir, "Data folder (default: a fresh temporary folder)");
+  cmd->add_option("--data-dir", o->dataDir,
+                  "Data folder, one folder per edition below it; the same folder again is a returning user "
+                  "(default: in a window $XDG_DATA_HOME/ondavi or ~/.local/share/ondavi, headless a fresh "
+                  "temporary folder)");
   cmd->add_flag("--firmware-update", o->firmwareUpdate,
                 "The brush runs a firmware one revision behind the image the local device-data backend serves "
                 "(as in ondavi flash); script times count from the brush waking up once the image is fetched, "
                 "and every state of the update popup gets its picture");
   cmd->add_flag("--headless", o->headless, "Never open a window (default: a window when a display exists)");
   cmd->add_flag("--brushing", o->brushing,
-                "The virtual brush brushes the four sides at good speed, 30 s each, over and over");
+                "The virtual brush brushes its brushing script (--brush-script or the default) all the time, "
+                "over and over, not only in games");
+  cmd->add_flag("--tour", o->tour,
+                "The scripted run (the default headless): pictures of the screens into the data folder's "
+                "\"screens\" folder unless --screenshot names one, then the summary");
+  cmd->add_flag("--json", o->json, "Print the summary as one JSON object (the progress lines go to stderr)");
   cmd->add_flag("--verbose", o->verbose, "Show the app's and the device layer's log on stderr");
   cmd->callback([o, exitCode] {
     AppRun run(*o);

@@ -23,6 +23,15 @@ std::string PrepareDataFolder(const std::string& dir) {
   return made;
 }
 
+std::string UserDataFolder() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  // A relative XDG_DATA_HOME is not used (it would depend on the folder the program runs in).
+  if (xdg && xdg[0] == '/') return (std::filesystem::path(xdg) / "ondavi").string();
+  const char* home = std::getenv("HOME");
+  if (!home || home[0] != '/') throw ToolError("no home folder for the data folder (HOME is not set); use --data-dir");
+  return (std::filesystem::path(home) / ".local" / "share" / "ondavi").string();
+}
+
 BackendEndpoint StartBackend(const std::string& url) {
   BackendEndpoint b;
   if (!url.empty()) {

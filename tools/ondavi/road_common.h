@@ -12,8 +12,13 @@
 
 namespace ondavi_tool {
 
-// `dir` (created when missing), or a fresh folder under the system's temp folder.
+// `dir` (created when missing, new folders 0700), or a fresh folder under the system's temp
+// folder.
 std::string PrepareDataFolder(const std::string& dir);
+
+// The user's own data folder of the program: "$XDG_DATA_HOME/ondavi" when XDG_DATA_HOME is an
+// absolute path, else "$HOME/.local/share/ondavi"; ToolError without a home folder.
+std::string UserDataFolder();
 
 struct BackendEndpoint {
   std::string url;
