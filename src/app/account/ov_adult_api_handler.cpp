@@ -124,7 +124,9 @@ std::shared_ptr<platform::http::HttpClient> OV_AdultAPIHandler::Http() {
 
 // ---- shared members ----
 
-float OV_AdultAPIHandler::maxRequestWait() { return AppStartHook::internetConnection() ? timeoutLimit : 0.0f; }
+float OV_AdultAPIHandler::maxRequestWait() {
+  return AppStartHook::internetConnection() ? timeoutLimit : 0.0f;
+}
 
 platform::http::Headers OV_AdultAPIHandler::GetBaseRequestHeaders() {
   platform::http::Headers headers;
@@ -163,8 +165,8 @@ Value OV_AdultAPIHandler::CheckResponseError(const Response& request) const {
   return body;
 }
 
-void OV_AdultAPIHandler::SetMessage(const ObjectRef<GameObject>& targetObject, const std::string& targetFunction,
-                                    const Value& resultValue) {
+void OV_AdultAPIHandler::SetMessage(const ObjectRef<GameObject>& targetObject,
+                                    const std::string& targetFunction, const Value& resultValue) {
   if (const bool* flag = resultValue.TryAs<bool>(); flag && !*flag) {
     (instance ? instance : this)->ShowServerSessionError();
     return;
@@ -188,7 +190,8 @@ void OV_AdultAPIHandler::StartRequest(GameObject* returnObject, const std::strin
   StartCoroutine(RunRequest(ObjectRef<GameObject>(returnObject), returnFunction, std::move(spec)));
 }
 
-Coroutine OV_AdultAPIHandler::RunRequest(ObjectRef<GameObject> target, std::string function, RequestSpec spec) {
+Coroutine OV_AdultAPIHandler::RunRequest(ObjectRef<GameObject> target, std::string function,
+                                         RequestSpec spec) {
   platform::http::Request rq;
   rq.method = spec.method;
   rq.url = apiRoot() + spec.path;
@@ -352,7 +355,8 @@ void OV_AdultAPIHandler::GetInsuranceStatus(GameObject* returnObject, const std:
   StartRequest(returnObject, returnFunction, std::move(spec));
 }
 
-void OV_AdultAPIHandler::GetInsurancePolicyDetails(GameObject* returnObject, const std::string& returnFunction) {
+void OV_AdultAPIHandler::GetInsurancePolicyDetails(GameObject* returnObject,
+                                                   const std::string& returnFunction) {
   RequestSpec spec;
   spec.path = "/insurance/customer/?target_user_id=" + QueryUserId(true);
   spec.rule = AnswerRule::StatusFirst;
@@ -388,9 +392,11 @@ void OV_AdultAPIHandler::SendInsuranceClaimForm(GameObject* returnObject, const 
   StartRequest(returnObject, returnFunction, std::move(spec));
 }
 
-void OV_AdultAPIHandler::SendInsuranceClaimInvoice(GameObject* returnObject, const std::string& returnFunction,
+void OV_AdultAPIHandler::SendInsuranceClaimInvoice(GameObject* returnObject,
+                                                   const std::string& returnFunction,
                                                    const InsuranceClaimReceiptData& userClaimData) {
-  StartCoroutine(UploadInsuranceClaimDocs(ObjectRef<GameObject>(returnObject), returnFunction, userClaimData));
+  StartCoroutine(
+      UploadInsuranceClaimDocs(ObjectRef<GameObject>(returnObject), returnFunction, userClaimData));
 }
 
 Coroutine OV_AdultAPIHandler::UploadInsuranceClaimDocs(ObjectRef<GameObject> target, std::string function,
@@ -402,7 +408,8 @@ Coroutine OV_AdultAPIHandler::UploadInsuranceClaimDocs(ObjectRef<GameObject> tar
   const RgbaImage& image = data.receiptImage;
   std::vector<std::uint8_t> png;
   if (image.width > 0 && image.height > 0 &&
-      image.pixels.size() == static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
+      image.pixels.size() ==
+          static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
     png = platform::render::EncodePng(image.pixels.data(), image.width, image.height);
   if (png.empty()) {
     // Nothing that could be sent as a picture: refused here instead of posting an empty file.
@@ -482,7 +489,8 @@ DateTime OV_AdultAPIHandler::ConvertDateFromString(std::string_view text) {
   if (platform::text::Utf16Length(text) >= 19) {
     if (text.size() < 19) return DateTime();
     auto part = [&](std::size_t at, std::size_t n) { return text.substr(at, n); };
-    const std::string_view fields[] = {part(0, 4), part(5, 2), part(8, 2), part(11, 2), part(14, 2), part(17, 2)};
+    const std::string_view fields[] = {part(0, 4),  part(5, 2),  part(8, 2),
+                                       part(11, 2), part(14, 2), part(17, 2)};
     for (std::string_view f : fields)
       if (!AllDigits(f)) return DateTime();
     auto made = DateTime::Create(Number(fields[0]), Number(fields[1]), Number(fields[2]), Number(fields[3]),

@@ -106,7 +106,8 @@ class OV_AdultAPIHandler : public platform::engine::Behaviour {
   static inline const std::string servererror = "internal server error";
   static inline const std::string unauthorized_error_invalidToken = "could not validate API token";
   static inline const std::string unauthorized_error_userExists = "user already exists with email:";
-  static inline const std::string unauthorized_error_userOrPasswordIncorrect = "username and password incorrect";
+  static inline const std::string unauthorized_error_userOrPasswordIncorrect =
+      "username and password incorrect";
   static inline const std::string unauthorized_error_userNotFound = "no user with that email";
   static inline const std::string unauthorized_error_passwordIncorrect = "password incorrect";
   static inline const std::string unauthorized_error_miscLoginError = "undocumented login error";
@@ -114,10 +115,13 @@ class OV_AdultAPIHandler : public platform::engine::Behaviour {
       "doesn't have enough points to make a claim";
   static inline const std::string unauthorized_error_notEligibleForQuillant = "is not eligible for Quillant";
   static inline const std::string unauthorized_error_IBAN_invalid = "invalid IBAN";
-  static inline const std::string unauthorized_error_IBAN_wrongCountry = "IBAN must be for a bank account in one of";
+  static inline const std::string unauthorized_error_IBAN_wrongCountry =
+      "IBAN must be for a bank account in one of";
   static inline const std::string unauthorized_error_BIC_invalid = "invalid BIC";
-  static inline const std::string unauthorized_error_BIC_wrongCountry = "BIC must be for a bank account in one of";
-  static inline const std::string unauthorized_error_fillingsAlreadyClaimed = "white_fillings already claimed this year";
+  static inline const std::string unauthorized_error_BIC_wrongCountry =
+      "BIC must be for a bank account in one of";
+  static inline const std::string unauthorized_error_fillingsAlreadyClaimed =
+      "white_fillings already claimed this year";
   static inline const std::string unauthorized_error_prophylaxisAlreadyClaimed =
       "prophylaxis already claimed this year";
   // Seconds the invoice upload waits for its answer once its body has gone.
@@ -147,8 +151,8 @@ class OV_AdultAPIHandler : public platform::engine::Behaviour {
   // failure is the bool false.
   Value CheckResponseError(const platform::http::Response& request) const;
   // Delivers one answer: the token failure shows the authentication-failed alert instead.
-  void SetMessage(const platform::engine::ObjectRef<GameObject>& targetObject, const std::string& targetFunction,
-                  const Value& resultValue);
+  void SetMessage(const platform::engine::ObjectRef<GameObject>& targetObject,
+                  const std::string& targetFunction, const Value& resultValue);
   void ShowServerSessionError();
   void ServerSessionErrorResponse();
   void CustomStart();
@@ -169,11 +173,14 @@ class OV_AdultAPIHandler : public platform::engine::Behaviour {
   void LoginUser(GameObject* returnObject, const std::string& returnFunction, const LoginRequestJSON& data);
   void ResetPassword(GameObject* returnObject, const std::string& returnFunction, const std::string& email);
   void GetUserInfo(GameObject* returnObject, const std::string& returnFunction);
-  void UpdateUserInfo(GameObject* returnObject, const std::string& returnFunction, const UserUpdate& updateData);
-  void UpdateAccountName(GameObject* returnObject, const std::string& returnFunction, const NameUpdate& updateData);
+  void UpdateUserInfo(GameObject* returnObject, const std::string& returnFunction,
+                      const UserUpdate& updateData);
+  void UpdateAccountName(GameObject* returnObject, const std::string& returnFunction,
+                         const NameUpdate& updateData);
   void UpdateBrushingTimer(GameObject* returnObject, const std::string& returnFunction,
                            const TimerUpdate& updateData);
-  void UpdateDeviceInfo(GameObject* returnObject, const std::string& returnFunction, const DeviceInfo& deviceInfo);
+  void UpdateDeviceInfo(GameObject* returnObject, const std::string& returnFunction,
+                        const DeviceInfo& deviceInfo);
 
   // ---- insurance requests ----
   void GetInsuranceStatus(GameObject* returnObject, const std::string& returnFunction);

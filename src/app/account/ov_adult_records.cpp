@@ -58,8 +58,9 @@ bool FlagField(const nlohmann::json& j, const char* key) {
 // ---- bodies ----
 
 ojson ToJson(const RegistrationRequestJSON& r) {
-  return ojson{{"email", r.email},           {"password", r.password}, {"first_name", r.first_name},
-               {"family_name", r.family_name}, {"language", r.language}, {"country", r.country}};
+  return ojson{{"email", r.email},           {"password", r.password},
+               {"first_name", r.first_name}, {"family_name", r.family_name},
+               {"language", r.language},     {"country", r.country}};
 }
 
 ojson ToJson(const LoginRequestJSON& r) { return ojson{{"email", r.email}, {"password", r.password}}; }
@@ -77,7 +78,9 @@ ojson ToJson(const UserUpdate& r) {
   return j;
 }
 
-ojson ToJson(const NameUpdate& r) { return ojson{{"first_name", r.first_name}, {"family_name", r.family_name}}; }
+ojson ToJson(const NameUpdate& r) {
+  return ojson{{"first_name", r.first_name}, {"family_name", r.family_name}};
+}
 
 ojson ToJson(const TimerUpdate& r) { return ojson{{"target_duration", r.target_duration}}; }
 

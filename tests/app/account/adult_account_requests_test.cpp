@@ -80,8 +80,9 @@ TEST_F(AdultAccountTest, RegistrationAnswersTheNewUserAndLeavesTheTargetTime) {
   EXPECT_EQ(UserRecord(0)->language, "de");
   EXPECT_EQ(app::Chronos::playTime(), 140);
   auto rq = backend.Server().Last("POST", ApiPath("/user/register"));
-  EXPECT_EQ(rq->body,
-            R"({"email":"new@x.de","password":"pw-2","first_name":"Neu","family_name":"Er","language":"de","country":"DE"})");
+  EXPECT_EQ(
+      rq->body,
+      R"({"email":"new@x.de","password":"pw-2","first_name":"Neu","family_name":"Er","language":"de","country":"DE"})");
   // The three log-in refusals reach the page as records.
   for (auto [email, password, detail] : std::vector<std::tuple<std::string, std::string, std::string>>{
            {"", "", "username and password incorrect"},
@@ -142,14 +143,16 @@ TEST_F(AdultAccountTest, UserInfoAndUpdatesGoToTheUsersRecord) {
   full.language = "de";
   client->UpdateUserInfo(receiver->gameObject(), "Answer", full);
   AnswersUntil(4);
-  EXPECT_EQ(backend.Server().Last("POST", ApiPath("/user/"))->body, R"({"target_duration":150,"language":"de"})");
+  EXPECT_EQ(backend.Server().Last("POST", ApiPath("/user/"))->body,
+            R"({"target_duration":150,"language":"de"})");
   EXPECT_EQ(backend.User(userId)->language, "de");
   EXPECT_EQ(backend.User(userId)->email, "ada@x.de");
 }
 
 TEST_F(AdultAccountTest, DeviceInformationAnswersOne) {
   LoggedInUser();
-  client->UpdateDeviceInfo(receiver->gameObject(), "Answer", {"Pixel 9", "dev-1", "Android 15", "fcm-secret-9"});
+  client->UpdateDeviceInfo(receiver->gameObject(), "Answer",
+                           {"Pixel 9", "dev-1", "Android 15", "fcm-secret-9"});
   AnswersUntil(1);
   EXPECT_EQ(Describe(receiver->got[0]), "1");
   auto rq = backend.Server().Last("POST", ApiPath("/user/device"));
@@ -179,7 +182,8 @@ TEST_F(AdultAccountTest, TheConsoleNeverShowsPasswordsOrTokens) {
   LoggedInUser();
   client->LoginUser(receiver->gameObject(), "Answer", {"ada@x.de", "pw-secret-1"});
   client->GetUserInfo(receiver->gameObject(), "Answer");
-  client->RegisterNewUser(receiver->gameObject(), "Answer", {"ada@x.de", "pw-secret-2", "A", "B", "en", "DE"});
+  client->RegisterNewUser(receiver->gameObject(), "Answer",
+                          {"ada@x.de", "pw-secret-2", "A", "B", "en", "DE"});
   AnswersUntil(3);
   EXPECT_TRUE(Logged("/user/login/json")) << "the console is on";
   EXPECT_FALSE(Logged("pw-secret"));

@@ -85,10 +85,11 @@ class AdultClientTest : public ::testing::Test {
     Ondavi::OVDebug::ResetForTesting();
     Ondavi::OVDebug::ovSettingsProductionBuild = false;
     Ondavi::OVDebug::forceDebug = true;
-    Ondavi::coredetail::SetEngineConsoleSink([this](Ondavi::coredetail::ConsoleKind, const std::string& line) {
-      std::lock_guard g(console_m);
-      console.push_back(line);
-    });
+    Ondavi::coredetail::SetEngineConsoleSink(
+        [this](Ondavi::coredetail::ConsoleKind, const std::string& line) {
+          std::lock_guard g(console_m);
+          console.push_back(line);
+        });
     ResetStatics();
     app::InstallAccountIntoShell();
     app::AppStartHook::allowReset = true;
@@ -158,7 +159,9 @@ class AdultClientTest : public ::testing::Test {
     ASSERT_EQ(receiver->got.size(), n);
   }
 
-  void Offline() { Application::SetInternetReachability(platform::engine::NetworkReachability::NotReachable); }
+  void Offline() {
+    Application::SetInternetReachability(platform::engine::NetworkReachability::NotReachable);
+  }
   void Online() {
     Application::SetInternetReachability(platform::engine::NetworkReachability::ViaLocalAreaNetwork);
   }

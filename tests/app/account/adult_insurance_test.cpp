@@ -30,7 +30,8 @@ class AdultInsuranceTest : public AdultClientTest {
     account->insurance.SetPolicy_id("POL-1");
   }
   Handler::ClaimRequest Claim() {
-    return {"prophylaxis", "80.00", "DE89370400440532013000", "Ada Holder", "COBADEFFXXX", "Dr. Zahn", "2026-01-02"};
+    return {"prophylaxis", "80.00",     "DE89370400440532013000", "Ada Holder", "COBADEFFXXX",
+            "Dr. Zahn",    "2026-01-02"};
   }
   Handler::InsuranceClaimReceiptData Invoice(const std::string& claimId) {
     Handler::InsuranceClaimReceiptData d;
@@ -61,14 +62,16 @@ TEST_F(AdultInsuranceTest, EligibilityAndPolicyOfTheUser) {
   EXPECT_EQ(e->user_id, userId);
   EXPECT_FALSE(e->user_is_insured);
   EXPECT_EQ(e->user_is_old_enough, "true") << "kept as the text it is";
-  EXPECT_EQ(backend.Server().Last("GET", ApiPath("/insurance/eligibility"))->rawQuery, "target_user_id=" + userId);
+  EXPECT_EQ(backend.Server().Last("GET", ApiPath("/insurance/eligibility"))->rawQuery,
+            "target_user_id=" + userId);
 
   // Not a customer yet: the policy look-up answers the backend's 404 text.
   client->GetInsurancePolicyDetails(receiver->gameObject(), "Answer");
   AnswersUntil(2);
   EXPECT_EQ(Describe(receiver->got[1]), "text:{\"detail\":\"no insurance customer for this user\"}");
 
-  client->CreateInsurancePolicy(receiver->gameObject(), "Answer", {"Ina", "Sure", "ins@x.de", "1990-01-01", "DE"});
+  client->CreateInsurancePolicy(receiver->gameObject(), "Answer",
+                                {"Ina", "Sure", "ins@x.de", "1990-01-01", "DE"});
   AnswersUntil(3);
   const auto* created = receiver->got[2].TryAs<Handler::CreateCustomerResponse>();
   ASSERT_NE(created, nullptr);
@@ -89,7 +92,8 @@ TEST_F(AdultInsuranceTest, WithoutAStoredUserIdTheLastRepliesIdIsUsed) {
   account->tempUserResponseData = Value::Record(reply);
   client->GetInsuranceStatus(receiver->gameObject(), "Answer");
   AnswersUntil(1);
-  EXPECT_EQ(backend.Server().Last("GET", ApiPath("/insurance/eligibility"))->rawQuery, "target_user_id=" + userId);
+  EXPECT_EQ(backend.Server().Last("GET", ApiPath("/insurance/eligibility"))->rawQuery,
+            "target_user_id=" + userId);
   ASSERT_NE(receiver->got[0].TryAs<Handler::UserEligibility>(), nullptr);
   // The account requests take no such fallback.
   client->GetUserInfo(receiver->gameObject(), "Answer");

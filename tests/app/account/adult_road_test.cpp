@@ -43,7 +43,8 @@ TEST_F(AdultClientTest, RegisterLogInUpdateInsureClaimAndLoseTheToken) {
   const auto* eligibility = receiver->got[3].TryAs<Handler::UserEligibility>();
   ASSERT_NE(eligibility, nullptr);
   EXPECT_FALSE(eligibility->user_is_insured);
-  client->CreateInsurancePolicy(receiver->gameObject(), "Answer", {"Ro", "Ad", "road@x.de", "1990-05-06", "DE"});
+  client->CreateInsurancePolicy(receiver->gameObject(), "Answer",
+                                {"Ro", "Ad", "road@x.de", "1990-05-06", "DE"});
   AnswersUntil(5);
   client->GetInsurancePolicyDetails(receiver->gameObject(), "Answer");
   AnswersUntil(6);
@@ -54,9 +55,9 @@ TEST_F(AdultClientTest, RegisterLogInUpdateInsureClaimAndLoseTheToken) {
   account->insurance.SetPolicy_id(policy->policy_id);
 
   // A claim, then its invoice.
-  client->SendInsuranceClaimForm(receiver->gameObject(), "Answer",
-                                 {"prophylaxis", "80.00", "DE89370400440532013000", "Ro Ad", "COBADEFFXXX",
-                                  "Dr. Zahn", "2026-01-02"});
+  client->SendInsuranceClaimForm(
+      receiver->gameObject(), "Answer",
+      {"prophylaxis", "80.00", "DE89370400440532013000", "Ro Ad", "COBADEFFXXX", "Dr. Zahn", "2026-01-02"});
   AnswersUntil(7);
   const auto* claim = receiver->got[6].TryAs<Handler::ClaimResponse>();
   ASSERT_NE(claim, nullptr);

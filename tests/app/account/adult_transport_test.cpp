@@ -53,8 +53,9 @@ TEST_F(AdultClientTest, EachRuleAnswersWhatTheBackendSaid) {
   };
   for (const RuleCase& c : cases) {
     for (Rule rule : {Rule::ErrorFirst, Rule::StatusFirst, Rule::TextOnly}) {
-      const char* expected =
-          rule == Rule::ErrorFirst ? c.errorFirst : rule == Rule::StatusFirst ? c.statusFirst : c.textOnly;
+      const char* expected = rule == Rule::ErrorFirst    ? c.errorFirst
+                             : rule == Rule::StatusFirst ? c.statusFirst
+                                                         : c.textOnly;
       SCOPED_TRACE(std::string(c.name) + " rule " + std::to_string(static_cast<int>(rule)));
       backend.Server().ClearScripts();
       backend.Server().Script("*", ApiPath("/probe"), c.answer);
