@@ -401,8 +401,10 @@ class ClientCore {
   }
 
   void Complete(std::unique_ptr<Transfer> t, Response r) {
+    // Finished before it stops counting, so that no request is in flight and not yet done.
+    const bool finished = t->handle->Finish(std::move(r));
     --in_flight_;
-    if (!t->handle->Finish(std::move(r)) || !t->has_callback) return;
+    if (!finished || !t->has_callback) return;
     RequestPtr handle = t->handle;
     if (!MainThreadDispatcher::Enqueue([handle] { handle->RunCallback(); }))
       spdlog::warn("HTTP request finished without a main-thread dispatcher; its callback is dropped.");

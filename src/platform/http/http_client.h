@@ -102,7 +102,7 @@ class HttpClient {
   // Aborts everything and stops the worker; later sends finish as Aborted.
   void Shutdown();
 
-  // Requests currently in flight.
+  // Requests currently in flight; a request stops counting only once its handle reads as done.
   int InFlight() const;
 
   // The process-wide client, created on first use with default options.

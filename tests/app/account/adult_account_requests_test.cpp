@@ -165,6 +165,8 @@ TEST_F(AdultAccountTest, DeviceInformationAnswersOne) {
 
 TEST_F(AdultAccountTest, OfflineUserInfoSendsNothingAndTheOthersAnswerDuringTheCall) {
   LoggedInUser();
+  // Held, so that it cannot have been answered before the first look.
+  backend.Server().Script("POST", ApiPath("/user/login/json"), Answer::Hang());
   Offline();
   client->GetUserInfo(receiver->gameObject(), "Answer");
   ASSERT_EQ(receiver->got.size(), 1u);
@@ -173,6 +175,8 @@ TEST_F(AdultAccountTest, OfflineUserInfoSendsNothingAndTheOthersAnswerDuringTheC
   ASSERT_EQ(receiver->got.size(), 2u);
   EXPECT_EQ(Describe(receiver->got[1]), "-1");
   Online();
+  ASSERT_TRUE(backend.Server().WaitForHeld(1, std::chrono::seconds(5)));
+  backend.Server().ReleaseHung();
   Settle();
   EXPECT_TRUE(backend.Server().Requests("GET", ApiPath("/user/")).empty());
   EXPECT_EQ(backend.Server().Requests("POST", ApiPath("/user/login/json")).size(), 1u);

@@ -153,9 +153,13 @@ class AdultClientTest : public ::testing::Test {
     ASSERT_TRUE(testing_support::Eventually([this] { return http->InFlight() == 0; }));
     Frame();
   }
-  // Settles until the receiver holds `n` answers (at most a few frames).
+  // Frames without time until the receiver holds `n` answers (the backend answers in real
+  // time; the shared timer does not move).
   void AnswersUntil(std::size_t n) {
-    for (int i = 0; i < 5 && receiver->got.size() < n; ++i) Settle();
+    testing_support::Eventually([&] {
+      Frame(0.0);
+      return receiver->got.size() >= n;
+    });
     ASSERT_EQ(receiver->got.size(), n);
   }
 

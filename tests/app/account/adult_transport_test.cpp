@@ -49,7 +49,8 @@ TEST_F(AdultClientTest, EachRuleAnswersWhatTheBackendSaid) {
       {"401 unreadable", Answer::Html(401), false, "refused:", "refused:", "-1"},
       {"500", Answer::ServerError(), false, "-1", "-1", "-1"},
       {"dropped", Answer::Drop(), false, "-1", "-1", "-1"},
-      {"offline", Answer::Text(200, "late"), true, "-1", "-1", "-1"},
+      // Held, so that it cannot have been answered before the first look.
+      {"offline", Answer::Hang(), true, "-1", "-1", "-1"},
   };
   for (const RuleCase& c : cases) {
     for (Rule rule : {Rule::ErrorFirst, Rule::StatusFirst, Rule::TextOnly}) {
@@ -60,6 +61,7 @@ TEST_F(AdultClientTest, EachRuleAnswersWhatTheBackendSaid) {
       backend.Server().ClearScripts();
       backend.Server().Script("*", ApiPath("/probe"), c.answer);
       receiver->got.clear();
+      const std::size_t before = backend.Server().Requests("*", ApiPath("/probe")).size();
       if (c.offline) Offline();
       client->StartRequest(receiver->gameObject(), "Answer", Probe(rule));
       if (c.offline) {
@@ -67,7 +69,8 @@ TEST_F(AdultClientTest, EachRuleAnswersWhatTheBackendSaid) {
         ASSERT_EQ(receiver->got.size(), 1u);
         EXPECT_EQ(Describe(receiver->got[0]), expected);
         Online();
-        const std::size_t before = backend.Server().Requests("*", ApiPath("/probe")).size();
+        ASSERT_TRUE(backend.Server().WaitForHeld(1, std::chrono::seconds(5)));
+        backend.Server().ReleaseHung();
         Settle();
         EXPECT_EQ(backend.Server().Requests("*", ApiPath("/probe")).size(), before + 1);
         continue;
