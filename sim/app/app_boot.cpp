@@ -26,6 +26,9 @@
 namespace sim {
 
 void InstallApp(AppWorld& world, const AppBoot& boot) {
+  // The app starts afresh: its edition is taken from the product name set here, not from
+  // whatever an earlier start in this process computed and kept.
+  app::AppStartHook::ResetForTesting();
   platform::engine::Application::SetProductName(app::AppStartHook::ProductNameFor(boot.edition));
   platform::engine::Screen::SetSize(boot.width, boot.height);
   // The shell and the games first, then the screens and the account, which fill slots of
