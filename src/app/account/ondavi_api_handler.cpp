@@ -81,13 +81,6 @@ void RedactSecrets(json& j) {
   }
 }
 
-// A reply body as it may go to the console: JSON with its secrets masked, other text as sent.
-std::string LoggableBody(const std::string& body) {
-  json j = json::parse(body, nullptr, false);
-  if (j.is_discarded()) return body;
-  RedactSecrets(j);
-  return j.dump(-1, ' ', false, json::error_handler_t::replace);
-}
 
 bool IsTransportError(const platform::http::Response& r) {
   using platform::http::ErrorKind;
@@ -268,6 +261,19 @@ float OndaviAPIHandler::maxRequestWait() { return AppStartHook::internetConnecti
 
 void OndaviAPIHandler::SetHttpClient(std::shared_ptr<platform::http::HttpClient> client) {
   InstalledClient() = std::move(client);
+}
+
+std::shared_ptr<platform::http::HttpClient> OndaviAPIHandler::HttpClientInUse() { return Client(); }
+
+std::string OndaviAPIHandler::LoggableBody(const std::string& body) {
+  json j = json::parse(body, nullptr, false);
+  if (j.is_discarded()) return body;
+  RedactSecrets(j);
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string OndaviAPIHandler::ToJsonTextOf(const ojson& j) {
+  return j.dump(-1, ' ', false, ojson::error_handler_t::replace);
 }
 
 void OndaviAPIHandler::ResetForTesting() {

@@ -190,6 +190,12 @@ class OndaviAPIHandler : public platform::engine::Behaviour {
 
   // The HTTP client of every request (null: platform::http::HttpClient::Default()).
   static void SetHttpClient(std::shared_ptr<platform::http::HttpClient> client);
+  static std::shared_ptr<platform::http::HttpClient> HttpClientInUse();
+  // A reply or stored record as it may go to the console: the values of secret keys ("token",
+  // "Auth", any "password") masked in JSON; other text as it stands.
+  static std::string LoggableBody(const std::string& body);
+  // Compact JSON text (ill-formed UTF-8 replaced).
+  static std::string ToJsonTextOf(const nlohmann::ordered_json& j);
 
   // ---- answers ----
   // Delivers `resultValue` to `targetFunction` of `targetObject` while it exists and is

@@ -5,6 +5,10 @@
 
 #include "app/account/account_addresses.h"
 #include "app/shell/app_start_hook.h"
+#include "app/shell/global_ui_controller.h"
+#include "platform/android/android_bridge.h"
+#include "platform/engine/application.h"
+#include "platform/http/http_client.h"
 #include "device/core/ov_core.h"
 #include "device/core/ov_debug.h"
 #include "device/sensing/ov_input.h"
@@ -113,6 +117,8 @@ void UserAccount::ResetForTesting() {
 // ---- lifecycle ----
 
 void UserAccount::Awake() {
+  RegisterMessage("AccountInfoResponse", [this](const platform::engine::Value& v) { AccountInfoResponse(v); });
+  RegisterMessage("ProfileInfoResponse", [this](const platform::engine::Value& v) { ProfileInfoResponse(v); });
   if (!instance || AppStartHook::forceReset) {
     CustomStart();
     return;
@@ -127,6 +133,12 @@ void UserAccount::CustomStart() {
   ondaviID.clear();
   FillDefaultColours();
   defaultBrushMode = Ondavi::MotorMode::None;
+  if (auto bridge = platform::android::AndroidBridge::Current())
+    deviceID = bridge->GetSecureSetting(platform::android::AndroidBridge::kAndroidIdSetting).value_or("");
+  apiConnect = gameObject()->AddComponent<OndaviAPIHandler>();
+  AddGrownUpClient();
+  DeviceLookUp();
+  RefreshAll();
 }
 
 void UserAccount::OnDestroy() {
@@ -349,7 +361,9 @@ void UserAccount::AddOndaviDefaultName(const std::string& serial) {
 }
 
 void UserAccount::UpdateAccountInfo() {
-  if (!accountInfoChanged) return;
+  // While the record is the stand-in of a failed refresh, sending it would replace the names
+  // the backend holds with the few known here; the change waits for a real record.
+  if (!accountInfoChanged || accountInfoIsFallback) return;
   accountInfoChanged = false;
   if (apiConnect) apiConnect->UpdateAccountInfo(user_id(), gameObject(), "AccountInfoResponse");
 }
@@ -365,6 +379,196 @@ void UserAccount::UpdateOndaviName(const std::string& serial, const std::string&
   if (serial.empty()) return;
   ondaviNames[serial] = name;
   LogOndaviID(serial);
+}
+
+// ---- refresh and synchronisation ----
+
+namespace {
+
+// A POST of a compact JSON body to the family host, with only "Content-Type" and no time-out
+// of the account's own (the HTTP layer's request limit still ends a dead connection).
+platform::http::RequestPtr PostToHost(const std::string& path, const std::string& body) {
+  auto request = platform::http::Request::PostRaw(AccountAddresses::FamilyHostURL(path), body, "application/json");
+  request.headers.Set("Content-Type", "application/json");
+  return OndaviAPIHandler::HttpClientInUse()->Send(std::move(request));
+}
+
+bool IsTransportError(const platform::http::Response& r) {
+  return r.error_kind != platform::http::ErrorKind::None && r.error_kind != platform::http::ErrorKind::Status;
+}
+
+// Ends a request still in flight when its task goes away with the account object.
+struct AbortOnExit {
+  platform::http::RequestPtr handle;
+  ~AbortOnExit() {
+    if (handle && !handle->IsDone()) handle->Abort();
+  }
+};
+
+std::vector<std::string> SplitStored(const std::string& text, const std::string& separator, bool dropEmpty) {
+  if (text.empty()) return {};
+  return platform::text::Split(text, separator, dropEmpty);
+}
+
+}  // namespace
+
+void UserAccount::DeviceLookUp() {
+  StartCoroutine(SendDevice(OndaviAPIHandler::ToJsonTextOf(nlohmann::ordered_json{{"device_id", deviceID}})));
+}
+
+platform::engine::Coroutine UserAccount::SendDevice(std::string body) {
+  OVDebug::Log(body);
+  AbortOnExit guard{PostToHost("/device", body)};
+  platform::http::RequestPtr handle = guard.handle;
+  platform::engine::WaitUntil done([handle] { return handle->IsDone(); });
+  co_await done;
+  const platform::http::Response response = handle->Result();
+  if (IsTransportError(response)) co_return;
+  isDeviceRegisted = response.Text() == DeviceExistsBody;
+}
+
+void UserAccount::SendVersionRequest() {
+  const nlohmann::ordered_json record{{"email", playerEmail()},
+                                      {"game", platform::engine::Application::ProductName()},
+                                      {"os_version", platform::engine::SystemInfo::OperatingSystem()},
+                                      {"game_version", AppStartHook::appVersion},
+                                      {"device_id", deviceID}};
+  StartCoroutine(SendVersion(OndaviAPIHandler::ToJsonTextOf(record)));
+}
+
+platform::engine::Coroutine UserAccount::SendVersion(std::string body) {
+  AbortOnExit guard{PostToHost("/heartbeat", body)};
+  platform::http::RequestPtr handle = guard.handle;
+  platform::engine::WaitUntil done([handle] { return handle->IsDone(); });
+  co_await done;
+  OVDebug::Log(body);
+  if (AppStartHook::currentApp() == AppStartHook::AppType::GROWNUPAPP && !fcmDeviceToken.empty())
+    SendGrownUpDeviceInfo();
+}
+
+void UserAccount::RefreshAll() {
+  if (playerEmail().empty()) return;
+  SendVersionRequest();
+  if (PlayerPrefs::HasKey(TokenKey)) SetToken(PlayerPrefs::GetString(TokenKey));
+  if (PlayerPrefs::HasKey(UserIdKey)) SetUser_id(PlayerPrefs::GetString(UserIdKey));
+  // An empty serial is no brush: it would make every real brush look foreign.
+  if (PlayerPrefs::HasKey(ConnectedOVIDKey))
+    ondaviID = SplitStored(PlayerPrefs::GetString(ConnectedOVIDKey), newsIDSeparator.front(), true);
+  if (PlayerPrefs::HasKey(ViewedNewsItemsKey))
+    viewedNewsIDs = SplitStored(PlayerPrefs::GetString(ViewedNewsItemsKey), newsIDSeparator.front(), false);
+  if (PlayerPrefs::HasKey(ViewedNewsDatesKey)) {
+    newsViewDates.clear();
+    for (const std::string& record :
+         SplitStored(PlayerPrefs::GetString(ViewedNewsDatesKey), viewedNewsRecordSeparator.front(), true)) {
+      const std::size_t at = record.find(viewedNewsRecDataSeparator.front());
+      if (at == std::string::npos) continue;  // not a record this object writes
+      const std::string id = record.substr(0, at);
+      const std::string text = record.substr(at + viewedNewsRecDataSeparator.front().size());
+      DateTime date = ReadDateText(text).value_or(DateTime::Parse(text).value_or(DateTime::MinValue()));
+      auto known = std::find_if(newsViewDates.begin(), newsViewDates.end(),
+                                [&id](const auto& entry) { return entry.first == id; });
+      if (known != newsViewDates.end())
+        known->second = date;
+      else
+        newsViewDates.emplace_back(id, date);
+    }
+  }
+  if (AppStartHook::internetConnection()) {
+    RefreshAccountInfo();
+    return;
+  }
+  if (AppStartHook::currentApp() != AppStartHook::AppType::GROWNUPAPP && PlayerPrefs::HasKey(AccountInfoBackupKey)) {
+    const std::string backup = PlayerPrefs::GetString(AccountInfoBackupKey);
+    OVDebug::Log("RESTORING ACCOUNT INFO FROM BACKUP");
+    OVDebug::Log(OndaviAPIHandler::LoggableBody(backup));
+    if (auto record = ReadRecordText<OndaviAPIHandler::AccountInfoJSON>(backup)) {
+      accountInfo = OndaviAPIHandler::ConvertAccountInfoFromJSON(*record);
+      accountInfoIsFallback = false;
+    }
+  }
+}
+
+void UserAccount::RefreshAccountInfo() {
+  waitingForAccountInfo = true;
+  accountDataRetrievalStatus = 0;
+  GlobalUIController::ShowLoadingLayer(true);
+  if (AppStartHook::currentApp() == AppStartHook::AppType::GROWNUPAPP) {
+    if (!RequestGrownUpUserInfo()) OVA_UserInfoResponse(platform::engine::Value());
+    return;
+  }
+  if (apiConnect)
+    apiConnect->RetrieveAccountInfo(user_id(), gameObject(), "AccountInfoResponse");
+  else
+    AccountInfoResponse(platform::engine::Value());
+}
+
+void UserAccount::AccountInfoResponse(const platform::engine::Value& result) {
+  GlobalUIController::HideLoadingLayer();
+  if (const auto* info = result.TryAs<OndaviAPIHandler::AccountInfo>()) {
+    accountInfoChanged = false;
+    accountInfo = *info;
+    accountInfoIsFallback = false;
+    for (const auto& o : accountInfo.named_ondavis) LogOndaviID(o.ondavi_id);
+    // Set before the request goes: an answer inside the call (offline) ends the refresh.
+    accountDataRetrievalStatus = 1;
+    GlobalUIController::ShowLoadingLayer(true);
+    if (apiConnect)
+      apiConnect->RetrieveProfiles(user_id(), gameObject(), "ProfileInfoResponse");
+    else
+      ProfileInfoResponse(platform::engine::Value());
+  } else {
+    OndaviAPIHandler::AccountInfo fallback;
+    fallback.email = playerEmail();
+    if (PlayerPrefs::HasKey(TargetDurationKey)) fallback.targed_duration = PlayerPrefs::GetInt(TargetDurationKey);
+    if (PlayerPrefs::HasKey(TokenKey)) {
+      SetToken(PlayerPrefs::GetString(TokenKey));
+      fallback.token = token();
+    }
+    if (PlayerPrefs::HasKey(UserIdKey)) {
+      SetUser_id(PlayerPrefs::GetString(UserIdKey));
+      fallback.user_id = user_id();
+    }
+    accountInfo = fallback;
+    accountInfoIsFallback = true;
+    accountDataRetrievalStatus = -1;
+  }
+  waitingForAccountInfo = false;
+}
+
+void UserAccount::ProfileInfoResponse(const platform::engine::Value& result) {
+  GlobalUIController::HideLoadingLayer();
+  OVDebug::Log("Set Profile Info result");
+  if (const auto* profiles = result.TryAs<std::vector<OndaviAPIHandler::ProfileInfo>>()) {
+    profileInfo = *profiles;
+    OVDebug::Log("Profile Info Length = " + std::to_string(profileInfo.size()));
+    linkedOndavis.clear();
+    const std::string prefix = platform::text::ToLower(OndaviAPIHandler::offlineProfilePrefixGeneric);
+    for (const auto& profile : profileInfo) {
+      for (const std::string& id : profile.profile_ids) {
+        const std::string lower = platform::text::ToLower(id);
+        OVDebug::Log("Brush Detail: " + lower);
+        if (lower.find(prefix) == std::string::npos) continue;
+        const std::string serial = platform::text::Replace(lower, prefix, "");
+        linkedOndavis[serial] = profile.name;
+        OVDebug::Log("Add Named Brush: " + serial + " | " + profile.name);
+      }
+    }
+  }
+  accountDataRetrievalStatus = -1;
+}
+
+void UserAccount::SetUserAccountLoginData() {
+  if (AppStartHook::currentApp() == AppStartHook::AppType::GROWNUPAPP) {
+    TakeGrownUpLoginData();
+    return;
+  }
+  SetToken(tempLoginResponseData.token);
+  SetUser_id(tempLoginResponseData.user_id);
+  accountInfo = OndaviAPIHandler::ConvertAccountInfoFromJSON(tempLoginResponseData);
+  accountInfoIsFallback = false;
+  if (playerEmail().empty() && !tempEmail.empty()) SetPlayerEmail(tempEmail);
+  SendVersionRequest();
+  Ondavi::OVCore::SetAccountID(user_id().empty() ? playerEmail() : user_id());
 }
 
 bool UserAccount::isAlienBrush(const std::string& serial) const {

@@ -212,8 +212,50 @@ class UserAccount : public platform::engine::Behaviour {
   // Sets the run's name of a brush and logs the serial. An empty serial is ignored.
   void UpdateOndaviName(const std::string& serial, const std::string& name);
 
-  // The start of the account object: the instance, the run's flags and the brush colours.
+  // The start of the account object: the instance, the run's flags, the brush colours, the
+  // phone's id, the backend clients, the device look-up and the refresh.
   void CustomStart();
+
+  // ---- refresh and synchronisation ----
+  // Records of the two host requests (compact JSON, fields in this order).
+  struct deviceIDJson {
+    std::string device_id;
+  };
+  struct versionJson {
+    std::string email;
+    std::string game;
+    std::string os_version;
+    std::string game_version;
+    std::string device_id;
+  };
+  static inline const std::string DeviceExistsBody = R"({"response": "device exists"})";
+  static inline const std::string TargetDurationKey = "target_duration";
+
+  // Reloads the stored lists and refreshes the account (nothing without a saved e-mail).
+  void RefreshAll();
+  // Asks the edition's backend for the account; the status and the loading layer are set
+  // before the request goes, so an answer inside the call still ends the refresh.
+  void RefreshAccountInfo();
+  // Answer handlers (also reached by message name).
+  void AccountInfoResponse(const platform::engine::Value& result);
+  void ProfileInfoResponse(const platform::engine::Value& result);
+  // Takes over the reply the log-in page left in tempLoginResponseData (family and game
+  // editions) and the typed e-mail.
+  void SetUserAccountLoginData();
+  // POST "/device" on the family host (task "SendDevice"), and POST "/heartbeat" (task
+  // "SendVersion"); both without a time-out of their own, sent also offline.
+  void DeviceLookUp();
+  void SendVersionRequest();
+  // Grown-up handlers: the user record's answer, and the device-info update's (logged).
+  void OVA_UserInfoResponse(const platform::engine::Value& result);
+  void DeviceInfoUpdateResponse(const platform::engine::Value& result);
+  // The family record made from a grown-up user record (an OV_AdultAPIHandler::
+  // UserInfoResponseJSON in `userDataIn`; anything else gives an empty record); the record is
+  // kept as tempUserResponseData and its date of birth as user_dob.
+  OndaviAPIHandler::AccountInfo ConvertFromOVAUserData(const platform::engine::Value& userDataIn);
+  // The account record is the stand-in built after a failed refresh: local brush changes are
+  // then kept back instead of overwriting what the backend holds.
+  bool accountInfoIsFallback = false;
 
   // Dates as the account stores them, and back (nullopt when the text does not read).
   static std::string DateText(const DateTime& date);
@@ -233,6 +275,13 @@ class UserAccount : public platform::engine::Behaviour {
   static DateTime StoredDate(const std::string& key);
   static void StoreDate(const std::string& key, const DateTime& date);
   void StampLastLaunch();
+  // The grown-up client's parts (GROWNUPAPP).
+  void AddGrownUpClient();
+  bool RequestGrownUpUserInfo();
+  void SendGrownUpDeviceInfo();
+  void TakeGrownUpLoginData();
+  platform::engine::Coroutine SendDevice(std::string body);
+  platform::engine::Coroutine SendVersion(std::string body);
 
   std::string token_;
   std::string userId_;

@@ -29,6 +29,7 @@
 #include "app/shell/seam_screens.h"
 #include "device/core/ov_debug.h"
 #include "device/core/ov_engine_bridge.h"
+#include "platform/android/fake_android_bridge.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/player_prefs.h"
@@ -75,6 +76,16 @@ class AccountEnv : public ::testing::Test {
       console.push_back(line);
     });
     ResetStatics();
+    // The account looks the phone up at its start: a loopback port that refuses at once
+    // until a test starts the local backend.
+    app::AccountAddresses::SetFamilyApiRoot("http://127.0.0.1:9/api/v1");
+    platform::http::ClientOptions options;
+    options.clock = clock;
+    http = std::make_shared<platform::http::HttpClient>(options);
+    OndaviAPIHandler::SetHttpClient(http);
+    android = std::make_shared<platform::android::FakeAndroidBridge>();
+    android->SetSecureSetting("android_id", "phone-1");
+    platform::android::AndroidBridge::SetCurrent(android);
     app::InstallAccountIntoShell();
     engine = std::make_unique<platform::engine::Engine>();
   }
@@ -84,6 +95,7 @@ class AccountEnv : public ::testing::Test {
     OndaviAPIHandler::SetHttpClient(nullptr);
     http.reset();
     backend.reset();
+    platform::android::AndroidBridge::SetCurrent(nullptr);
     ResetStatics();
     app::InstallAccountSeam(nullptr);
     app::SetGamesAccounts(nullptr);
@@ -131,12 +143,11 @@ class AccountEnv : public ::testing::Test {
     return console;
   }
 
-  // The account object with its family client, on one object as the log-in gate makes it.
+  // The account object, which adds its family client, on one object as the log-in gate makes it.
   UserAccount* MakeAccount() {
     host = GameObject::Create("Localization");
     account = host->AddComponent<UserAccount>();
-    client = host->AddComponent<OndaviAPIHandler>();
-    UserAccount::apiConnect = client;
+    client = UserAccount::apiConnect;
     return account;
   }
 
@@ -150,15 +161,11 @@ class AccountEnv : public ::testing::Test {
   app::GenericPopupController* Alert() { return layer ? layer->genericAlert.Get() : nullptr; }
   bool AlertShown() { return Alert() && Alert()->gameObject()->ActiveSelf(); }
 
-  // A local family backend, the family root pointed at it, an HTTP client on the manual clock.
+  // A local family backend with the family root pointed at it.
   void StartBackend() {
     backend = std::make_unique<sim::FamilyBackend>();
     ASSERT_TRUE(backend->Start());
     app::AccountAddresses::SetFamilyApiRoot(backend->ApiRoot());
-    platform::http::ClientOptions options;
-    options.clock = clock;
-    http = std::make_shared<platform::http::HttpClient>(options);
-    OndaviAPIHandler::SetHttpClient(http);
   }
   // Zero-length frames until `pred` holds (the backend answers in real time; the manual clock
   // does not move).
@@ -190,6 +197,7 @@ class AccountEnv : public ::testing::Test {
   app::GlobalUIController* layer = nullptr;
   std::unique_ptr<sim::FamilyBackend> backend;
   std::shared_ptr<platform::http::HttpClient> http;
+  std::shared_ptr<platform::android::FakeAndroidBridge> android;
 };
 
 }  // namespace accounttest

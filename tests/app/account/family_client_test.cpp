@@ -39,6 +39,9 @@ class FamilyClientTest : public AccountEnv {
     account->SetToken(token);
     account->SetUser_id(userId);
     account->SetPlayerEmail("parent@example.org");
+    // The account's own look-up of the phone is done and forgotten before a test begins.
+    ASSERT_TRUE(Until([&] { return http->InFlight() == 0; }));
+    backend->Server().ClearRequests();
     Frame(0);  // the requests below are sent after a frame of no length
   }
   platform::ui::Button* ExitButton() {

@@ -25,7 +25,7 @@ TEST_F(GamesBridgeTest, WithoutAnAccountObjectTheGamesKeepTheirStandIn) {
   games.SetToken("t");
   EXPECT_EQ(games.token(), "t");
   EXPECT_FALSE(PlayerPrefs::HasKey("token"));
-  EXPECT_EQ(games.apiRoot(), "https://family.invalid/api/v1");
+  EXPECT_EQ(games.apiRoot(), app::AccountAddresses::FamilyApiRoot());
   EXPECT_EQ(games.currentGameID(), "MiniGames");
 }
 
@@ -84,6 +84,7 @@ TEST_F(GamesBridgeTest, RequestsGoThroughTheFamilyClient) {
   const std::string token = backend->AddAccount(family);
   account->SetToken(token);
   account->SetUser_id(backend->AccountByToken(token)->userId);
+  ASSERT_TRUE(Until([&] { return http->InFlight() == 0; }));
   Frame(0);
   Receiver* r = MakeReceiver("Got");
   app::GamesAccounts().EditProfile(account->user_id(), "Bo", {"Anna"}, 6, r->gameObject(), "Got", false);
