@@ -99,17 +99,20 @@ class AdultClientTest : public ::testing::Test {
     options.clock = clock;
     http = std::make_shared<platform::http::HttpClient>(options);
     Handler::SetHttpClient(http);
+    app::OndaviAPIHandler::SetHttpClient(http);
     app::AccountAddresses::SetGrownUpApiRoot(backend.ApiRoot());
+    // The account looks the phone up on the family host at its start: a loopback port that
+    // refuses at once.
+    app::AccountAddresses::SetFamilyApiRoot("http://127.0.0.1:9/api/v1");
 
     engine = std::make_unique<platform::engine::Engine>();
     GameObject* boot = GameObject::Create("RegionLoader");
     layer = app::BuildGlobalUILayer(boot, {1080, 1920});
     layer->InitialiseGlobalUILayer();
-    // The account object with its grown-up client, on one object as the log-in gate makes it.
+    // The account object, which adds its grown-up client, on one object as the log-in gate makes it.
     GameObject* host = GameObject::Create("Localization");
     account = host->AddComponent<UserAccount>();
-    client = host->AddComponent<Handler>();
-    UserAccount::apiConnect_OVA = client;
+    client = UserAccount::apiConnect_OVA;
     receiver = GameObject::Create("Page")->AddComponent<Receiver>();
     Frame();
   }
@@ -130,6 +133,7 @@ class AdultClientTest : public ::testing::Test {
 
   static void ResetStatics() {
     Handler::ResetForTesting();
+    app::OndaviAPIHandler::ResetForTesting();
     app::AppStartHook::ResetForTesting();
     app::GlobalUIController::ResetForTesting();
     app::OVCommonLocalizationDataFile::ResetForTesting();
