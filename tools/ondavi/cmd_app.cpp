@@ -18,11 +18,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include "app/games/game_data.h"
 #include "app/games/game_system.h"
+#include "app/account/start_login.h"
 #include "app/games/shell_bridge.h"
 #include "app/screens/ov_connect_ui.h"
 #include "app/screens/upgrade_popup.h"
@@ -72,6 +74,8 @@ struct AppOptions {
   std::string email;
   std::string model = "Orbit";
   std::string phoneLanguage;
+  std::string familyBackend;
+  std::string grownUpBackend;
   double seconds = 0;
   int width = 1080, height = 1920;
   bool verbose = false;
@@ -89,6 +93,19 @@ sim::BrushingScript DefaultGameBrushing() {
   script.loop = true;
   return script;
 }
+
+// The scene object above the log-in gate's canvas: logs the family app's menu start.
+class GateHostLog : public platform::engine::Behaviour {
+ public:
+  std::function<double()> elapsed;
+
+ protected:
+  void Awake() override {
+    RegisterMessage(app::StartLogin::StartGamesMenuMessage, [this](const platform::engine::Value&) {
+      std::printf("  %6.2f s  StartGamesMenu received\n", elapsed ? elapsed() : 0.0);
+    });
+  }
+};
 
 // Seconds after a scene arrives before its picture is taken (the splash exit runs 0.5 s).
 constexpr double kSettle = 0.6;
@@ -197,6 +214,15 @@ class AppRun {
       platform::engine::PlayerPrefs::SetString(app::AppStartHook::savedEmailKey(), o_.email);
       platform::engine::PlayerPrefs::Save();
     }
+    // A saved log-in is an account of the local family backend (unless another one is named).
+    if (!o_.email.empty() && o_.familyBackend.empty()) {
+      sim::FamilyAccount account;
+      account.email = o_.email;
+      const std::string token = appWorld_->family->AddAccount(account);
+      platform::engine::PlayerPrefs::SetString("token", token);
+      platform::engine::PlayerPrefs::SetString("user_id", appWorld_->family->AccountByToken(token)->userId);
+      platform::engine::PlayerPrefs::Save();
+    }
     // The brush is brushed by its script in every game and rests between games; with
     // --brushing it brushes all the time, from the start.
     if (o_.brushing) {
@@ -214,6 +240,9 @@ class AppRun {
     boot.width = o_.width;
     boot.height = o_.height;
     sim::InstallApp(*appWorld_, boot);
+    // Other backends than the local ones when named.
+    if (!o_.familyBackend.empty()) app::AccountAddresses::SetFamilyApiRoot(o_.familyBackend);
+    if (!o_.grownUpBackend.empty()) app::AccountAddresses::SetGrownUpApiRoot(o_.grownUpBackend);
 
     std::printf("ondavi app: %s (\"%s\"), screen %dx%d, data %s (%s)\n", o_.edition.c_str(),
                 platform::engine::Application::ProductName().c_str(), o_.width, o_.height, dataDir_.c_str(),
@@ -221,6 +250,9 @@ class AppRun {
     std::printf("  local backends: device data %s, family %s, grown-up %s\n",
                 appWorld_->deviceData->BaseURL().c_str(), appWorld_->family->HostURL().c_str(),
                 appWorld_->grownUp->ApiRoot().c_str());
+    if (!o_.familyBackend.empty() || !o_.grownUpBackend.empty())
+      std::printf("  backends in use: family %s, grown-up %s\n", app::AccountAddresses::FamilyApiRoot().c_str(),
+                  app::AccountAddresses::GrownUpApiRoot().c_str());
 
     world_->engine->AddSceneLoaded([this](const platform::engine::Scene& s, platform::engine::LoadSceneMode) {
       if (pending_.open && !pending_.first && !o_.screenshotDir.empty())  // left before it settled
@@ -248,6 +280,18 @@ class AppRun {
       // before any profile is chosen.)
       screenWanted_ = gameEdition_ && !o_.firmwareUpdate ? s.name == app::GAMESYSTEM::MenuSceneName
                                                          : s.buildIndex >= 1;
+      // The scene hosts the log-in gate reports to: the family app's menu start is logged, the
+      // grown-up app's post-log-in action is assigned (and logs when it runs).
+      if (s.buildIndex == 1) {
+        if (platform::engine::GameObject* gate = platform::engine::GameObject::Find("StartLogin"))
+          if (!gate->GetComponent<GateHostLog>()) gate->AddComponent<GateHostLog>()->elapsed = [this] {
+            return world_->Elapsed();
+          };
+        if (app::AppStartHook::currentApp() == app::AppStartHook::AppType::GROWNUPAPP)
+          app::StartLogin::postLoginReady = [this] {
+            std::printf("  %6.2f s  post-log-in action\n", world_->Elapsed());
+          };
+      }
     });
     world_->onFrame = [&] {
       if (windowed) {
@@ -314,6 +358,8 @@ class AppRun {
       Fail("the firmware store did not fetch the image");
     }
     std::printf("  %6.2f s  end\n", world_->Elapsed());
+    for (const auto& rq : appWorld_->family->Server().Requests())
+      std::printf("  local family backend got %s %s\n", rq.method.c_str(), rq.path.c_str());
     GameStep(true);
     FillSummary();
     appWorld_->Shutdown();
@@ -641,6 +687,10 @@ void AddApp(CLI::App& app, int* exitCode) {
                 "The brush runs a firmware one revision behind the image the local device-data backend serves "
                 "(as in ondavi flash); script times count from the brush waking up once the image is fetched, "
                 "and every state of the update popup gets its picture");
+  cmd->add_option("--family-backend", o->familyBackend,
+                  "The family backend's REST root (default: the local one), e.g. https://host/api/v1");
+  cmd->add_option("--grownup-backend", o->grownUpBackend,
+                  "The grown-up backend's REST root (default: the local one), e.g. https://host/api/v1");
   cmd->add_flag("--headless", o->headless, "Never open a window (default: a window when a display exists)");
   cmd->add_flag("--brushing", o->brushing,
                 "The virtual brush brushes its brushing script (--brush-script or the default) all the time, "

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/account/account_addresses.h"
+#include "app/account/start_login.h"
 #include "app/account/user_account.h"
 #include "app/games/games_account_seam.h"
 #include "app/shell/seam_account.h"
@@ -29,6 +30,12 @@ class AccountShellSeam : public IAccountSeam {
   std::string placeholderOVID() override { return AccountStandIn::PlaceholderOVID; }
   std::vector<std::string> ondaviID() override { return ids_; }
   void SetOndaviID(std::vector<std::string> ids) override { ids_ = std::move(ids); }
+  bool PlaceLoginGate(platform::engine::GameObject& canvas) override {
+    StartLogin::RegisterPageTemplates();
+    canvas.SetName("StartLogin");
+    canvas.AddComponent<StartLogin>();
+    return true;
+  }
 
  private:
   std::vector<std::string> ids_;

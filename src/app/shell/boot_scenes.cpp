@@ -169,10 +169,11 @@ void BuildStartScene() {
   platform::ui::Canvas* canvas = platform::ui::CreateCanvas(
       LoginGateStandInName, portrait ? RegionLoader::portraitRefSize : RegionLoader::landscapeRefSize, 0, 0);
   GameObject* root = canvas->gameObject();
-  root->AddComponent<LoginGateStandIn>();
   Image* panel = platform::ui::CreatePanel("Background", root, Ui(ColorHelper::HexToColor("042751")));
   Caption(panel->gameObject(), AppStartHook::AppTypeName(app), 120, 72)->color = UiColor::white();
   Caption(panel->gameObject(), "Log-in", -40, 48)->color = UiColor::white();
+  // The account room's gate when it is installed (its log-in page above the background).
+  if (!Account().PlaceLoginGate(*root)) root->AddComponent<LoginGateStandIn>();
 }
 
 std::vector<GameSeams::SceneEntry> StandInEditionScenes(AppStartHook::AppType edition) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/object.h"
+
 namespace app {
 
 class IAccountSeam {
@@ -27,6 +29,8 @@ class IAccountSeam {
   // RegistManager.ondaviID: the published list of brush serials.
   virtual std::vector<std::string> ondaviID() = 0;
   virtual void SetOndaviID(std::vector<std::string> ids) = 0;
+  // Puts the start-up log-in gate on scene 1's canvas; false leaves the shell's stand-in gate.
+  virtual bool PlaceLoginGate(platform::engine::GameObject& /*canvas*/) { return false; }
 };
 
 // nullptr restores the stand-in.
