@@ -4,6 +4,7 @@
 #include "app/account/account_seams.h"
 #include "app/account/ondavi_api_handler.h"
 #include "app/account/ov_adult_api_handler.h"
+#include "app/account/start_login.h"
 #include "app/account/user_account.h"
 #include "app/games/chronos.h"
 #include "app/games/games_account_seam.h"
@@ -36,9 +37,11 @@ void InstallApp(AppWorld& world, const AppBoot& boot) {
   app::InstallGamesIntoShell();
   app::InstallShellIntoGames();
   app::InstallScreenServices();
+  // The shell gets the real account and log-in gate. The games keep their account stand-in:
+  // the scripted roads of the games and screens follow its answers.
   app::InstallAccountIntoShell();
-  app::InstallAccountIntoGames();
   if (world.family) app::AccountAddresses::SetFamilyApiRoot(world.family->ApiRoot());
+  if (world.grownUp) app::AccountAddresses::SetGrownUpApiRoot(world.grownUp->ApiRoot());
   app::LoginGateStandIn::startsDeviceLayer = boot.startsDeviceLayer;
   if (world.world.engine) app::RegisterAppScenes(*world.world.engine);
 }
@@ -52,6 +55,7 @@ void ResetApp() {
   app::OVConnectUI::instance = nullptr;
   app::Chronos::Reset();
   app::UserAccount::ResetForTesting();
+  app::StartLogin::ResetForTesting();
   app::OndaviAPIHandler::ResetForTesting();
   app::OV_AdultAPIHandler::ResetForTesting();
   app::AccountAddresses::ResetForTesting();
