@@ -22,9 +22,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/account/account_addresses.h"
+#include "app/account/start_login.h"
 #include "app/games/game_data.h"
 #include "app/games/game_system.h"
-#include "app/account/start_login.h"
 #include "app/games/shell_bridge.h"
 #include "app/screens/ov_connect_ui.h"
 #include "app/screens/upgrade_popup.h"
