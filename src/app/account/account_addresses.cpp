@@ -15,6 +15,14 @@ struct Addresses {
   std::string shopSite{AccountAddresses::DefaultShopSite};
   std::string parentDashboard{AccountAddresses::DefaultParentDashboard};
   std::string staffDomain{AccountAddresses::DefaultStaffEmailDomain};
+  std::string termsEnglish{AccountAddresses::DefaultTermsPageEnglish};
+  std::string termsGerman{AccountAddresses::DefaultTermsPageGerman};
+  std::string privacyEnglish{AccountAddresses::DefaultPrivacyPageEnglish};
+  std::string privacyGerman{AccountAddresses::DefaultPrivacyPageGerman};
+  std::string feedbackEmail{AccountAddresses::DefaultFeedbackEmail};
+  std::string supportEmail{AccountAddresses::DefaultSupportEmail};
+  std::string supportGerman{AccountAddresses::DefaultSupportPageGerman};
+  std::string grownUpSupportGerman{AccountAddresses::DefaultGrownUpSupportPageGerman};
 };
 
 Addresses& A() {
@@ -81,6 +89,38 @@ std::string AccountAddresses::StaffEmailDomain() { return A().staffDomain; }
 void AccountAddresses::SetStaffEmailDomain(std::string domain) {
   while (!domain.empty() && domain.front() == '@') domain.erase(domain.begin());
   A().staffDomain = OrDefault(std::move(domain), DefaultStaffEmailDomain);
+}
+
+std::string AccountAddresses::TermsPage(bool german) { return german ? A().termsGerman : A().termsEnglish; }
+void AccountAddresses::SetTermsPage(bool german, std::string url) {
+  if (german)
+    A().termsGerman = OrDefault(std::move(url), DefaultTermsPageGerman);
+  else
+    A().termsEnglish = OrDefault(std::move(url), DefaultTermsPageEnglish);
+}
+std::string AccountAddresses::PrivacyPage(bool german) { return german ? A().privacyGerman : A().privacyEnglish; }
+void AccountAddresses::SetPrivacyPage(bool german, std::string url) {
+  if (german)
+    A().privacyGerman = OrDefault(std::move(url), DefaultPrivacyPageGerman);
+  else
+    A().privacyEnglish = OrDefault(std::move(url), DefaultPrivacyPageEnglish);
+}
+std::string AccountAddresses::FeedbackEmail() { return A().feedbackEmail; }
+void AccountAddresses::SetFeedbackEmail(std::string address) {
+  A().feedbackEmail = OrDefault(std::move(address), DefaultFeedbackEmail);
+}
+std::string AccountAddresses::SupportEmail() { return A().supportEmail; }
+void AccountAddresses::SetSupportEmail(std::string address) {
+  A().supportEmail = OrDefault(std::move(address), DefaultSupportEmail);
+}
+std::string AccountAddresses::SupportPageGerman(bool grownUp) {
+  return grownUp ? A().grownUpSupportGerman : A().supportGerman;
+}
+void AccountAddresses::SetSupportPageGerman(bool grownUp, std::string url) {
+  if (grownUp)
+    A().grownUpSupportGerman = OrDefault(std::move(url), DefaultGrownUpSupportPageGerman);
+  else
+    A().supportGerman = OrDefault(std::move(url), DefaultSupportPageGerman);
 }
 
 void AccountAddresses::ResetForTesting() { A() = Addresses{}; }

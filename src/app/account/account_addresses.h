@@ -25,6 +25,15 @@ class AccountAddresses {
   static constexpr std::string_view DefaultShopSite = "https://shop.ondavi.invalid";
   static constexpr std::string_view DefaultParentDashboard = "https://parents.ondavi.invalid";
   static constexpr std::string_view DefaultStaffEmailDomain = "ondavi.invalid";
+  // The settings menu's pages and mail addresses.
+  static constexpr std::string_view DefaultTermsPageEnglish = "https://www.ondavi.invalid/en/terms";
+  static constexpr std::string_view DefaultTermsPageGerman = "https://www.ondavi.invalid/de/agb";
+  static constexpr std::string_view DefaultPrivacyPageEnglish = "https://www.ondavi.invalid/en/privacy";
+  static constexpr std::string_view DefaultPrivacyPageGerman = "https://www.ondavi.invalid/de/datenschutz";
+  static constexpr std::string_view DefaultFeedbackEmail = "feedback@ondavi.invalid";
+  static constexpr std::string_view DefaultSupportEmail = "support@ondavi.invalid";
+  static constexpr std::string_view DefaultSupportPageGerman = "https://www.ondavi.invalid/de/support";
+  static constexpr std::string_view DefaultGrownUpSupportPageGerman = "https://help.ondavi.invalid/de/ticket";
 
   // The family backend's REST root (RegistManager.apiRoot): an address ending in "/api/v1",
   // kept without a trailing "/".
@@ -55,6 +64,20 @@ class AccountAddresses {
   // The maker's staff e-mail domain, without "@" (staff accounts count as owning every brush).
   static std::string StaffEmailDomain();
   static void SetStaffEmailDomain(std::string domain);
+
+  // The terms and privacy pages (English for every language but German), the feedback and
+  // support mail addresses, and the German support pages (the grown-up app's own is a
+  // help-desk ticket form).
+  static std::string TermsPage(bool german);
+  static void SetTermsPage(bool german, std::string url);
+  static std::string PrivacyPage(bool german);
+  static void SetPrivacyPage(bool german, std::string url);
+  static std::string FeedbackEmail();
+  static void SetFeedbackEmail(std::string address);
+  static std::string SupportEmail();
+  static void SetSupportEmail(std::string address);
+  static std::string SupportPageGerman(bool grownUp);
+  static void SetSupportPageGerman(bool grownUp, std::string url);
 
   // Every address back to its default.
   static void ResetForTesting();

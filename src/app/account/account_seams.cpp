@@ -180,6 +180,27 @@ class AccountGamesBridge : public GamesAccountStandIn {
     return A() ? static_cast<int>(A()->defaultBrushMode) : GamesAccountStandIn::defaultBrushMode();
   }
 
+  // The settings menu's lines.
+  std::string lastOndaviDevice() override {
+    return A() ? A()->lastOndaviDevice() : GamesAccountStandIn::lastOndaviDevice();
+  }
+  std::string lastOndaviFirmware() override {
+    return A() ? A()->lastOndaviFirmware() : GamesAccountStandIn::lastOndaviFirmware();
+  }
+  std::string placeholderOVID() override { return AccountStandIn::PlaceholderOVID; }
+  int profileInfoCount() override {
+    return A() ? static_cast<int>(A()->profileInfo.size()) : GamesAccountStandIn::profileInfoCount();
+  }
+  int linkedOndavisCount() override {
+    return A() ? static_cast<int>(A()->linkedOndavis.size()) : GamesAccountStandIn::linkedOndavisCount();
+  }
+  void ResetPassword(const std::string& user, GameObject* rObj, const std::string& rFunction) override {
+    if (OndaviAPIHandler* c = Client())
+      c->ResetPassword(user, rObj, rFunction);
+    else
+      GamesAccountStandIn::ResetPassword(user, rObj, rFunction);
+  }
+
  private:
   static UserAccount* A() { return UserAccount::instance; }
   static OndaviAPIHandler* Client() { return UserAccount::instance ? UserAccount::apiConnect : nullptr; }

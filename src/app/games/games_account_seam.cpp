@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/games/games_shell_seam.h"
+#include "app/shell/seam_account.h"
 #include "device/core/ov_debug.h"
 #include "platform/tasks/main_thread_dispatcher.h"
 #include "platform/ui/culture.h"
@@ -216,6 +217,17 @@ void GamesAccountStandIn::UpdateAccountInfo() {
 void GamesAccountStandIn::AddNewOndavi(const gseam::UserOndavi& record, GameObject* rObj,
                                        const std::string& rFunction) {
   Ask({"AddNewOndavi", {record.ondavi_id, record.ondavi_name}, {}, rObj, rFunction});
+}
+
+std::string GamesAccountStandIn::placeholderOVID() { return placeholder.value_or(Account().placeholderOVID()); }
+
+void GamesAccountStandIn::ResetPassword(const std::string& user, GameObject* rObj, const std::string& rFunction) {
+  Ask({"ResetPassword", {user}, {}, rObj, rFunction});
+}
+
+void GamesAccountStandIn::ResetPasswordAdult(GameObject* rObj, const std::string& rFunction,
+                                             const std::string& email) {
+  Ask({"ResetPasswordAdult", {email}, {}, rObj, rFunction});
 }
 
 int GamesAccountStandIn::Count(const std::string& requestName) const {

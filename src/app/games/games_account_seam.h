@@ -149,6 +149,22 @@ class GamesAccountSeam {
   virtual int defaultBrushMode() = 0;
   // OV_AnalyticsManager.LogNewScreenEvent.
   virtual void LogNewScreenEvent(const std::string& screenLabel) = 0;
+
+  // ---- used by the settings menu ----
+  // UserAccount.lastOndaviDevice and .lastOndaviFirmware as stored.
+  virtual std::string lastOndaviDevice() = 0;
+  virtual std::string lastOndaviFirmware() = 0;
+  // RegistManager.placeholderOVID: the placeholder serial that counts as no brush.
+  virtual std::string placeholderOVID() = 0;
+  // How many backend profiles (UserAccount.profileInfo) and linked brushes
+  // (UserAccount.linkedOndavis) the account has.
+  virtual int profileInfoCount() = 0;
+  virtual int linkedOndavisCount() = 0;
+  // OndaviAPIHandler.ResetPassword: a reset mail for the saved e-mail; answers the int 0
+  // (sent), -1 (refused or no network) or nothing (transport error).
+  virtual void ResetPassword(const std::string& user, GameObject* rObj, const std::string& rFunction) = 0;
+  // OV_AdultAPIHandler.ResetPassword: the grown-up backend's reset for the e-mail.
+  virtual void ResetPasswordAdult(GameObject* rObj, const std::string& rFunction, const std::string& email) = 0;
 };
 
 // The installed account services (the stand-in until the account room installs its own).
@@ -259,6 +275,19 @@ class GamesAccountStandIn : public GamesAccountSeam {
   void LogNewScreenEvent(const std::string& screenLabel) override { screenEvents.push_back(screenLabel); }
   // Requests of that name.
   int Count(const std::string& requestName) const;
+
+  // Settings-menu values. placeholder unset: the shell's placeholder serial.
+  std::optional<std::string> placeholder;
+  int profileCount = 0;
+  int linkedCount = 0;
+  std::string lastOndaviDevice() override { return lastDevice; }
+  std::string lastOndaviFirmware() override { return lastFirmware; }
+  std::string placeholderOVID() override;
+  int profileInfoCount() override { return profileCount; }
+  int linkedOndavisCount() override { return linkedCount; }
+  // Recorded as "ResetPassword" (args: the user id) and "ResetPasswordAdult" (args: the e-mail).
+  void ResetPassword(const std::string& user, GameObject* rObj, const std::string& rFunction) override;
+  void ResetPasswordAdult(GameObject* rObj, const std::string& rFunction, const std::string& email) override;
 
  private:
   // Records the request and queues its scripted answer for the next frame.

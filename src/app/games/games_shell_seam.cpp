@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/games/game_system.h"
+#include "app/games/games_account_seam.h"
 #include "app/games/games_ui_seam.h"
 #include "app/shell/text_ui_helper.h"
 #include "app/games/minor_components.h"
@@ -465,5 +466,40 @@ void GamesShellStandIn::ShowPulsar_FirstRun() {
 }
 
 void GamesShellStandIn::SetPulsarMode(int motorMode) { Note("SetPulsarMode(" + std::to_string(motorMode) + ")"); }
+
+// ---- settings menu ----
+
+bool GamesShellStandIn::internetConnection() { return internet.value_or(AppStartHook::internetConnection()); }
+
+void GamesShellStandIn::ShowInternetConnectionError() {
+  alertShown = true;
+  alertQuestion = false;
+  alertReceiver = nullptr;
+  alertFunction.clear();
+  alertText = "_ICR";
+  Note("ShowInternetConnectionError()");
+}
+
+void GamesShellStandIn::SwitchUITheme() {
+  using T = gseam::UITheme;
+  switch (theme) {
+    case T::None:
+    case T::Light:
+      theme = T::Dark;
+      break;
+    case T::Dark:
+      theme = GamesAccounts().hasP3Brush() ? T::Noir : T::Light;
+      break;
+    case T::Noir:
+      theme = T::Light;
+      break;
+    case T::Custom:
+      break;
+  }
+  Note("SwitchUITheme(" + std::to_string(static_cast<int>(theme)) + ")");
+  RaiseUiThemeChanged();
+}
+
+void GamesShellStandIn::ShowDebugMenu() { Note("ShowDebugMenu()"); }
 
 }  // namespace app

@@ -229,6 +229,27 @@ class GamesShellSeam {
   virtual void SetPulsarMode(int motorMode) = 0;
   // The shared text table's current language (LocalizationLanguage/ELanguage: en 0, ru 4).
   virtual int currentLanguage() = 0;
+
+  // ---- used by the settings menu ----
+  // AppStartHook.internetConnection: the phone has a network.
+  virtual bool internetConnection() = 0;
+  // GlobalUIController.ShowInternetConnectionError: the shared notice asking for a network.
+  virtual void ShowInternetConnectionError() = 0;
+  // The shared alert's allowSelfExit: false keeps it open on a tap outside its panel.
+  virtual void SetAlertAllowSelfExit(bool allow) = 0;
+  // GlobalUIController.SwitchUITheme: the next theme (Noir only with a platform-3 brush),
+  // stored, and every uiThemeChanged listener told.
+  virtual void SwitchUITheme() = 0;
+  // GlobalUIController/ThemeColours of the current theme.
+  virtual platform::ui::Color themeMainColour() = 0;
+  virtual platform::ui::Color themeAccentColour() = 0;
+  virtual platform::ui::Color themeInactiveColour() = 0;
+  // GlobalUIController.mainFont and .fontMaterial_Bold: the names of the edition's main font
+  // and of its bold material.
+  virtual std::string mainFont() = 0;
+  virtual std::string fontMaterial_Bold() = 0;
+  // GlobalUIController.ShowDebugMenu: the debug menu (nothing in production builds).
+  virtual void ShowDebugMenu() = 0;
 };
 
 // The installed shell services (the stand-in until the shell installs its own).
@@ -379,6 +400,28 @@ class GamesShellStandIn : public GamesShellSeam {
   void ShowPulsar_FirstRun() override;
   void SetPulsarMode(int motorMode) override;
   int currentLanguage() override { return language; }
+
+  // Settings-menu facts. Unset: the shell's network reachability.
+  std::optional<bool> internet;
+  bool alertAllowSelfExit = true;
+  platform::ui::Color mainColour{0.9725f, 0.4588f, 0.5412f, 1};
+  platform::ui::Color accentColour{0.2510f, 0.7412f, 0.9412f, 1};
+  platform::ui::Color inactiveColour{0.6784f, 0.6863f, 0.6980f, 1};
+  std::string mainFontName = "MainFont";
+  std::string boldMaterialName = "MainFont Bold";
+  bool internetConnection() override;
+  void ShowInternetConnectionError() override;
+  void SetAlertAllowSelfExit(bool allow) override { alertAllowSelfExit = allow; }
+  // Light or None -> Dark -> Noir (with a platform-3 brush of the games' account) or Light;
+  // Noir -> Light; Custom stays. Then the theme handlers run.
+  void SwitchUITheme() override;
+  platform::ui::Color themeMainColour() override { return mainColour; }
+  platform::ui::Color themeAccentColour() override { return accentColour; }
+  platform::ui::Color themeInactiveColour() override { return inactiveColour; }
+  std::string mainFont() override { return mainFontName; }
+  std::string fontMaterial_Bold() override { return boldMaterialName; }
+  void ShowDebugMenu() override;
+
   // Plays the user on the shared alert: closes the notice (its receiver gets the message), or
   // answers the question with 1 or 0. Nothing while it is hidden.
   void CloseAlert();

@@ -86,6 +86,31 @@ class ShellServicesForGames : public GamesShellStandIn {
   bool HasAgeCallback(int id) override;
   void GenericAgeRequest() override;
 
+  // The settings menu's lines (shell_settings_bridge.cpp): network, the shared alert, themes,
+  // fonts and the debug menu of the live global UI layer; without a layer the stand-in's
+  // lines answer.
+  gseam::UITheme appTheme() override;
+  void SetAppTheme(gseam::UITheme theme) override;
+  platform::ui::Color themeTextColour() override;
+  bool internetConnection() override;
+  void ShowInternetConnectionError() override;
+  void ShowErrorMessage(GameObject* responseObject, const std::string& responseFunction,
+                        const std::string& errorText, const std::string& errorHeader) override;
+  void ShowConfirmationMessage(GameObject* responseObject, const std::string& responseFunction,
+                               const std::string& errorText, const std::string& errorHeader,
+                               const std::string& confirmLabel, const std::string& cancelLabel) override;
+  void ForceHideAlertPopup() override;
+  bool AlertShown() override;
+  void SetAlertAllowSelfExit(bool allow) override;
+  void SwitchUITheme() override;
+  platform::ui::Color themeMainColour() override;
+  platform::ui::Color themeAccentColour() override;
+  platform::ui::Color themeInactiveColour() override;
+  std::string mainFont() override;
+  std::string fontMaterial_Bold() override;
+  void ShowDebugMenu() override;
+  void PlayUIButtonSound(bool positive) override;
+
  private:
   // A token per registered age callback: alive while the callback waits in the gate's list.
   std::map<int, std::weak_ptr<int>> ageTokens_;

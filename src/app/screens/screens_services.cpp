@@ -1,8 +1,10 @@
 #include "app/screens/screens_services.h"
 
 #include "app/screens/local_notification_controller.h"
+#include "app/games/games_shell_seam.h"
 #include "app/screens/ov_connect_ui.h"
 #include "app/screens/ov_menu_buttons.h"
+#include "app/screens/settings_menu.h"
 #include "app/screens/store_manager.h"
 
 namespace app {
@@ -26,13 +28,20 @@ void ScreensForGames::SetSkipToPrepare(bool value) {
     if (OVUI_MenuButtons* buttons = OVConnectUI::instance->ovButtons.Get()) buttons->SkipToPrepare = value;
 }
 
+void SettingsMenuSeam::Account_PasswordResetResult(const platform::engine::Value&) {
+  GamesShell().HideLoadingLayer();
+  GamesShell().LogoutAndReset();
+}
+
 void InstallScreenServices() {
   ScreenSeams seams = Screens();
   seams.localNotifications = std::make_shared<LocalNotificationSeam>();
+  seams.settingsMenu = std::make_shared<SettingsMenuSeam>();
   InstallScreenSeams(std::move(seams));
   SetGamesScreens(std::make_shared<ScreensForGames>());
   RegisterSiblingPageTemplates();
   RegisterConnectionScreenTemplates();
+  RegisterSettingsMenuTemplates();
 }
 
 }  // namespace app

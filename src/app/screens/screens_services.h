@@ -23,7 +23,15 @@ class ScreensForGames : public GamesScreensSeam {
   void SetSkipToPrepare(bool value) override;
 };
 
-// Installs both and registers the templates of the sibling-app page and the connection screen. Slots of the shell's screen
+// The shell's slot for the settings menu's password-reset answer: the loading layer hidden and
+// the user logged out, whatever the answer, as the menu's account page does.
+class SettingsMenuSeam : public ISettingsMenuSeam {
+ public:
+  void Account_PasswordResetResult(const platform::engine::Value& result) override;
+};
+
+// Installs them and registers the templates of the sibling-app page, the connection screen and
+// the settings menu. Slots of the shell's screen
 // seams that other screens fill are kept as they are.
 void InstallScreenServices();
 

@@ -1,0 +1,417 @@
+// The settings menu as an object template, with placeholder art: sprites are registered by
+// name and size only, so the renderer draws its named placeholders until pictures of those
+// names are put under resources/sprites/. Also the placeholder pages the menu creates by path,
+// and the host scene of the family and grown-up apps that `ondavi app` plays.
+
+#include "app/screens/settings_menu.h"
+#include "platform/ui/sprite.h"
+#include "platform/ui/ui_factory.h"
+
+namespace app {
+
+namespace {
+
+using platform::engine::GameObject;
+using platform::ui::Button;
+using UiColor = platform::ui::Color;
+using platform::ui::Image;
+using platform::ui::RectTransform;
+using platform::ui::TextAlignment;
+using platform::ui::TextLabel;
+using platform::ui::Vector2;
+
+const UiColor kPageColour = UiColor::FromBytes(0xF2, 0xF6, 0xFA);
+const UiColor kRowColour = UiColor::FromBytes(0xFF, 0xFF, 0xFF);
+const UiColor kInk = UiColor::FromBytes(0x04, 0x27, 0x51);
+const UiColor kBlue = UiColor::FromBytes(0x00, 0x3E, 0x7E);
+
+constexpr float kHeaderSpace = 140;  // room for the back button above the pages' lists
+constexpr float kRowHeight = 160;
+
+void RegisterSprite(const std::string& name, Vector2 size, float border = 0) {
+  if (platform::ui::Sprites::Exists(name)) return;  // pictures of the shell or the build win
+  platform::ui::Sprite s;
+  s.name = name;
+  s.size = size;
+  s.borderLeft = s.borderRight = s.borderTop = s.borderBottom = border;
+  platform::ui::Sprites::Register(s);
+}
+
+const char* kIcons[] = {"Settings_Icon_General",  "Settings_Icon_Profile",     "Settings_Icon_Toothbrush",
+                        "Settings_Icon_Timer",    "Settings_Icon_Calibration", "Settings_Icon_ETBMode",
+                        "Settings_Icon_Offline",  "Settings_Icon_Language",    "Settings_Icon_Delete",
+                        "Settings_Icon_Info",     "Settings_Icon_Terms",       "Settings_Icon_Arrow",
+                        "Settings_Icon_Light",    "Settings_Icon_Dark",        "Settings_Icon_Noir",
+                        "Settings_Icon_FlightMode", "Settings_Icon_Feedback",  "Settings_Icon_Privacy",
+                        "Settings_Flight_None",   "Settings_Flight_Ready",     "Settings_Flight_Unused",
+                        "Settings_Flight_On",     "Settings_Sound_Off",        "Settings_Sound_On",
+                        "Settings_Icon_Back",     "Settings_Icon_Settings"};
+const char* kLanguageCodes[] = {"en", "de", "fr", "es", "ru", "nl", "pl", "ja", "ko", "it", "uk", "hr", "hu", "debug"};
+
+void RegisterArt() {
+  RegisterSprite("roundedSquare_50r", {128, 128}, 50);
+  RegisterSprite("whiteBorder_4w_46r", {128, 128}, 46);
+  RegisterSprite("Settings_Row", {128, 128}, 30);
+  for (const char* name : kIcons) RegisterSprite(name, {96, 96});
+  for (const char* code : kLanguageCodes) RegisterSprite(std::string("Settings_Flag_") + code, {96, 96});
+}
+
+void Pin(RectTransform* r, Vector2 anchor, Vector2 pivot, Vector2 position) {
+  r->anchorMin = r->anchorMax = anchor;
+  r->pivot = pivot;
+  r->anchoredPosition = position;
+}
+
+// A page of the menu: a panel over the menu's area.
+GameObject* Page(const std::string& name, GameObject* parent, const std::string& title = {}) {
+  Image* panel = platform::ui::CreatePanel(name, parent, kPageColour);
+  if (!title.empty()) {
+    TextLabel* label = platform::ui::CreateText("Title", panel->gameObject(), title, {900, 80}, 40);
+    Pin(RectTransform::Of(label), {0.5f, 1}, {0.5f, 1}, {0, -kHeaderSpace - 40});
+    label->alignment = TextAlignment::Center;
+    label->color = kInk;
+  }
+  return panel->gameObject();
+}
+
+// A scroll view over a page below the header; its content is top-anchored.
+platform::ui::ScrollRect* PageScroll(const std::string& name, GameObject* page) {
+  platform::ui::ScrollRect* scroll = platform::ui::CreateScrollView(name, page, {1080, 1600}, 1000);
+  RectTransform* r = RectTransform::Of(scroll->gameObject());
+  r->Stretch();
+  r->SetOffsetMax({0, -kHeaderSpace});
+  if (auto* image = scroll->GetComponent<Image>()) image->color = kPageColour;
+  return scroll;
+}
+
+// A list row: a white button with an icon on the left and its label "ButtonLabel".
+Button* Row(const std::string& name, GameObject* parent, float height) {
+  Button* button = platform::ui::CreateButton(name, parent, "", {1000, height - 16});
+  GameObject* g = button->gameObject();
+  Pin(RectTransform::Of(g), {0.5f, 1}, {0.5f, 1}, {0, -8});
+  if (auto* image = dynamic_cast<Image*>(button->TargetGraphic())) {
+    image->SetSprite(std::string_view("Settings_Row"));
+    image->type = Image::Type::Sliced;
+    image->color = kRowColour;
+  }
+  if (GameObject* text = g->FindChild("Text")) {
+    text->SetName("ButtonLabel");
+    auto* label = text->GetComponent<TextLabel>();
+    label->fontSize = 40;
+    label->color = kInk;
+    label->alignment = TextAlignment::Left;
+    RectTransform* lr = RectTransform::Of(text);
+    lr->Stretch();
+    lr->SetOffsetMin({150, 0});
+    lr->SetOffsetMax({-90, 0});
+  }
+  Image* icon = platform::ui::CreateImage("Icon", g, {96, 96});
+  Pin(RectTransform::Of(icon), {0, 0.5f}, {0, 0.5f}, {30, 0});
+  icon->preserveAspect = true;
+  return button;
+}
+
+// A button with a centred label "Label".
+Button* ActionButton(const std::string& name, GameObject* parent, Vector2 size, Vector2 position) {
+  Button* button = platform::ui::CreateButton(name, parent, "", size);
+  Pin(RectTransform::Of(button->gameObject()), {0.5f, 1}, {0.5f, 1}, position);
+  if (auto* image = dynamic_cast<Image*>(button->TargetGraphic())) {
+    image->SetSprite(std::string_view("roundedSquare_50r"));
+    image->type = Image::Type::Sliced;
+    image->color = kBlue;
+  }
+  if (GameObject* text = button->gameObject()->FindChild("Text")) {
+    text->SetName("Label");
+    auto* label = text->GetComponent<TextLabel>();
+    label->fontSize = 38;
+    label->color = UiColor::white();
+    label->alignment = TextAlignment::Center;
+  }
+  return button;
+}
+
+TextLabel* ButtonText(Button* b) { return b->gameObject()->GetComponentInChildren<TextLabel>(true); }
+
+void BuildGeneralPage(SettingsMenu* menu, GameObject* area) {
+  GameObject* page = Page("GeneralPage", area);
+  menu->subPage_General = page;
+  platform::ui::ScrollRect* scroll = PageScroll("GeneralScroll", page);
+  menu->generalScrollArea = scroll;
+  menu->generalScrollRect = RectTransform::Of(scroll->gameObject());
+  GameObject* content = scroll->Content()->gameObject();
+  for (int r = 0; r < 7; ++r) {
+    Button* row = Row("Option" + std::to_string(r), content, kRowHeight);
+    menu->generalPageButton.push_back(row);
+  }
+  // Row 6 carries the theme toggle.
+  GameObject* row6 = menu->generalPageButton[6]->gameObject();
+  GameObject* toggle = platform::ui::CreateUIObject("Toggle", row6);
+  RectTransform* tr = RectTransform::Of(toggle);
+  tr->sizeDelta = {330, 110};
+  Pin(tr, {1, 0.5f}, {1, 0.5f}, {-30, 0});
+  Image* bg = platform::ui::CreateImage("BG", toggle, {330, 110}, "roundedSquare_50r");
+  bg->type = Image::Type::Sliced;
+  for (int i = 0; i < 3; ++i) {
+    Image* option = platform::ui::CreateImage("ToggleOption" + std::to_string(i + 1), toggle, {80, 80});
+    RectTransform::Of(option)->anchoredPosition = {-110.0f + 110.0f * static_cast<float>(i), 0};
+  }
+  GameObject* knob = platform::ui::CreateImage("ToggleHighlight", toggle, {100, 100}, "roundedSquare_50r")->gameObject();
+  RectTransform::Of(knob)->anchoredPosition = {-110, 0};
+  platform::ui::CreateImage("KnobIcon", knob, {70, 70});
+  TextLabel* toggleLabel = platform::ui::CreateText("ToggleLabel", toggle, "", {200, 60}, 30);
+  toggleLabel->alignment = TextAlignment::Center;
+  toggleLabel->gameObject()->SetActive(false);
+
+  GameObject* box = platform::ui::CreatePanel("ConfirmationPopupBox", page, UiColor(0, 0, 0, 0.5f))->gameObject();
+  box->SetActive(false);
+  menu->confirmationPopupBox = box;
+  menu->general_AirplaneModeIconSprites = {"Settings_Flight_None", "Settings_Flight_Ready", "Settings_Flight_Unused",
+                                           "Settings_Flight_On"};
+  menu->general_SoundIconSprites = {"Settings_Sound_Off", "Settings_Sound_On"};
+}
+
+void BuildAccountPage(SettingsMenu* menu, GameObject* area) {
+  GameObject* page = Page("AccountPage", area);
+  menu->subPage_Profile = page;
+  TextLabel* header = platform::ui::CreateText("UsernameHeader", page, "", {900, 60}, 34);
+  Pin(RectTransform::Of(header), {0.5f, 1}, {0.5f, 1}, {0, -kHeaderSpace - 60});
+  header->color = kInk;
+  menu->account_UsernameHeader = header;
+  Image* field = platform::ui::CreateImage("UsernameField", page, {900, 110}, "roundedSquare_50r");
+  field->type = Image::Type::Sliced;
+  Pin(RectTransform::Of(field), {0.5f, 1}, {0.5f, 1}, {0, -kHeaderSpace - 130});
+  TextLabel* value = platform::ui::CreateText("UsernameValue", field->gameObject(), "", {840, 80}, 36);
+  value->alignment = TextAlignment::Left;
+  value->color = kInk;
+  menu->account_UsernameValue = value;
+
+  Button* reset = ActionButton("ResetButton", page, {900, 120}, {0, -kHeaderSpace - 290});
+  menu->account_PasswordResetLabel = ButtonText(reset);
+  Button* contact = ActionButton("ContactButton", page, {900, 120}, {0, -kHeaderSpace - 440});
+  menu->account_ContactSupportLabel = ButtonText(contact);
+  Button* logout = ActionButton("LogoutButton", page, {900, 120}, {0, -kHeaderSpace - 1260});
+  menu->account_LogoutLabel = ButtonText(logout);
+
+  TextLabel* last = platform::ui::CreateText("LastDevice", page, "", {900, 240}, 34);
+  Pin(RectTransform::Of(last), {0.5f, 1}, {0.5f, 1}, {0, -kHeaderSpace - 620});
+  last->alignment = TextAlignment::Center;
+  last->color = kInk;
+  menu->account_LastDevice = last;
+
+  platform::engine::ObjectRef<SettingsMenu> self(menu);
+  reset->onClick.AddListener([self] {
+    if (SettingsMenu* m = self.Get()) m->Button_Account_ResetPassword();
+  });
+  contact->onClick.AddListener([self] {
+    if (SettingsMenu* m = self.Get()) m->Button_Account_ContactSupport();
+  });
+  logout->onClick.AddListener([self] {
+    if (SettingsMenu* m = self.Get()) m->Button_Account_Logout();
+  });
+  menu->account_EditProfileButtonTemplate =
+      platform::ui::Template("AccountEditProfileButton", [](GameObject* parent) {
+        Button* b = ActionButton("EditProfileButton", parent, {900, 120}, {0, -kHeaderSpace - 590});
+        return b->gameObject();
+      });
+}
+
+GameObject* BuildMenu(GameObject* parent) {
+  RegisterArt();
+  Image* rootImage = platform::ui::CreatePanel("SettingsMenu", parent, kPageColour);
+  GameObject* root = rootImage->gameObject();
+
+  GameObject* main = Page("MainPage", root);
+  platform::ui::ScrollRect* mainScroll = PageScroll("MainScrollView", main);
+  GameObject* content = mainScroll->Content()->gameObject();
+  Button* category = Row("CategoryButton", content, 170);
+
+  Button* theme = platform::ui::CreateButton("ThemeButton", main, "", {100, 100});
+  Pin(RectTransform::Of(theme->gameObject()), {1, 1}, {1, 1}, {-40, -60});
+  theme->gameObject()->SetActive(false);
+
+  GameObject* area = platform::ui::CreateUIObject("SubPages", root);
+  RectTransform::Of(area)->Stretch();
+
+  Button* back = platform::ui::CreateButton("BackButton", root, "", {120, 120});
+  Pin(RectTransform::Of(back->gameObject()), {0, 1}, {0, 1}, {30, -60});
+  if (GameObject* text = back->gameObject()->FindChild("Text")) text->SetActive(false);
+  Image* arrow = platform::ui::CreateImage("Arrow", back->gameObject(), {80, 80}, "Settings_Icon_Back");
+  (void)arrow;
+  Image* backIcon = platform::ui::CreateImage("Icon", back->gameObject(), {70, 70});
+  backIcon->gameObject()->SetActive(true);
+
+  GameObject* overlay = platform::ui::CreateUIObject("Overlay", root);
+  RectTransform::Of(overlay)->Stretch();
+  overlay->SetActive(false);
+
+  auto* menu = root->AddComponent<SettingsMenu>();
+  menu->originPage = main;
+  menu->mainScrollArea = mainScroll;
+  menu->categoryButtonArea = RectTransform::Of(content);
+  menu->categoryButtonTemplate = category->gameObject();
+  menu->mainPage_ToggleTheme = theme;
+  menu->backButton = back->gameObject();
+  menu->backButtonIcon = backIcon;
+  menu->overlayArea = RectTransform::Of(overlay);
+
+  BuildGeneralPage(menu, area);
+  BuildAccountPage(menu, area);
+  menu->subPage_Toothbrush = Page("ReminderPage", area);
+  menu->subPage_BrushingTime = Page("BrushingTimePage", area);
+  menu->subPage_Report = Page("ReportPage", area);
+  auto listPage = [](const std::string& name) {
+    return platform::ui::Template(name, [name](GameObject* p) {
+      GameObject* page = Page(name, p);
+      PageScroll("Scroll", page);
+      return page;
+    });
+  };
+  menu->scrollListPageTemplate = listPage("ScrollListPage");
+  menu->brushModeTemplate = platform::ui::Template("BrushModePage", [](GameObject* p) { return Page("BrushModePage", p); });
+  menu->brushCalibrationTemplate =
+      platform::ui::Template("CalibrationPage", [](GameObject* p) { return Page("CalibrationPage", p); });
+  menu->offlineBrushingTemplate =
+      platform::ui::Template("OfflineDataPage", [](GameObject* p) { return Page("OfflineDataPage", p); });
+
+  menu->icon_General = "Settings_Icon_General";
+  menu->icon_Profile = "Settings_Icon_Profile";
+  menu->icon_Toothbrush = "Settings_Icon_Toothbrush";
+  menu->icon_BrushingTime = "Settings_Icon_Timer";
+  menu->icon_BrushingCalibration = "Settings_Icon_Calibration";
+  menu->icon_ETBMode = "Settings_Icon_ETBMode";
+  menu->icon_OfflineData = "Settings_Icon_Offline";
+  menu->icon_Language = "Settings_Icon_Language";
+  menu->icon_Delete = "Settings_Icon_Delete";
+  menu->icon_Info = "Settings_Icon_Info";
+  menu->icon_Terms = "Settings_Icon_Terms";
+  menu->icon_Arrow = "Settings_Icon_Arrow";
+  menu->icon_LightMode = "Settings_Icon_Light";
+  menu->icon_DarkMode = "Settings_Icon_Dark";
+  menu->icon_NoirMode = "Settings_Icon_Noir";
+  menu->icon_FlightMode = "Settings_Icon_FlightMode";
+  menu->icon_Feedback = "Settings_Icon_Feedback";
+  menu->icon_Privacy = "Settings_Icon_Privacy";
+  for (const char* code : kLanguageCodes) menu->general_LanguageIconSprites.push_back(std::string("Settings_Flag_") + code);
+  return root;
+}
+
+// The host of the family and grown-up apps' scene: answers the menu's navigation messages.
+class SettingsHost : public platform::engine::Behaviour {
+ public:
+  std::function<void(const std::string&)> log;
+  platform::engine::ObjectRef<TextLabel> header;
+
+ protected:
+  void Awake() override {
+    RegisterMessage("SetHeader", [this](const platform::engine::Value& v) {
+      std::string text;
+      if (const auto* list = v.TryAs<platform::engine::ValueList>()) {
+        for (const auto& part : *list)
+          if (const auto* s = part.TryAs<std::string>())
+            if (!s->empty()) text += (text.empty() ? "" : " > ") + *s;
+      } else if (const auto* s = v.TryAs<std::string>()) {
+        text = *s;
+      }
+      if (TextLabel* label = header.Get()) label->SetText(text);
+      Log("SetHeader \"" + text + "\"");
+    });
+    for (const char* m : {"ReturnToMain", "OpenSubMenu", "UpdateMenu", "TriggerDateSelect", "SwitchParentMenu"})
+      RegisterMessage(m, [this, m](const platform::engine::Value&) { Log(m); });
+  }
+
+ private:
+  void Log(const std::string& line) {
+    if (log) log("host: " + line);
+  }
+};
+
+// The analytics host ("AppManager" or "AppSys"): writes down every message it gets.
+class AnalyticsHost : public platform::engine::Behaviour {
+ public:
+  std::function<void(const std::string&)> log;
+
+ protected:
+  void Awake() override {
+    for (const char* m : {"LogButtonEvent", "LogSubScreen", "LogNewScreenEvent", "ShowOnboarding"})
+      RegisterMessage(m, [this, m](const platform::engine::Value& v) {
+        std::string args;
+        if (const auto* list = v.TryAs<platform::engine::ValueList>()) {
+          for (const auto& part : *list)
+            if (const auto* s = part.TryAs<std::string>()) args += (args.empty() ? "" : ", ") + *s;
+        } else if (const auto* s = v.TryAs<std::string>()) {
+          args = *s;
+        } else if (const int* i = v.TryAs<int>()) {
+          args = std::to_string(*i);
+        }
+        if (log) log(std::string("analytics: ") + m + " {" + args + "}");
+      });
+  }
+};
+
+}  // namespace
+
+void RegisterSettingsMenuTemplates() {
+  platform::ui::Templates::Register(SettingsMenu::TemplatePath, BuildMenu);
+  // Pages the menu creates by path; their own pieces register the real ones.
+  if (!platform::ui::Templates::Exists(SettingsMenu::ReminderPagePath))
+    platform::ui::Templates::Register(SettingsMenu::ReminderPagePath,
+                                      [](GameObject* p) { return Page("ToothbrushReminderPage", p); });
+  if (!platform::ui::Templates::Exists(SettingsMenu::EditProfilePagePath))
+    platform::ui::Templates::Register(SettingsMenu::EditProfilePagePath,
+                                      [](GameObject* p) { return Page("AccountEditProfile", p); });
+}
+
+SettingsHostScene CreateSettingsHostScene(std::function<void(const std::string&)> log) {
+  SettingsHostScene scene;
+  const bool grownUp = GamesShell().currentApp() == gseam::AppType::GROWNUPAPP;
+  GameObject* analytics = GameObject::Create(grownUp ? "AppSys" : "AppManager");
+  analytics->AddComponent<AnalyticsHost>()->log = log;
+
+  platform::ui::Canvas* canvas = platform::ui::CreateCanvas("SettingsHostCanvas", {1080, 1920}, 0, 10);
+  scene.canvas = canvas->gameObject();
+  auto* host = scene.canvas->AddComponent<SettingsHost>();
+  host->log = log;
+  // The host's header bar above the menu (the grown-up menu keeps the top 100 units free).
+  const float barHeight = grownUp ? 100.0f : 200.0f;
+  Image* bar = platform::ui::CreateImage("HeaderBar", scene.canvas, {1080, barHeight});
+  RectTransform* barRect = RectTransform::Of(bar);
+  barRect->anchorMin = {0, 1};
+  barRect->anchorMax = {1, 1};
+  barRect->pivot = {0.5f, 1};
+  barRect->anchoredPosition = {0, 0};
+  barRect->sizeDelta = {0, barHeight};
+  bar->color = kBlue;
+  TextLabel* header = platform::ui::CreateText("Header", bar->gameObject(), "", {760, 80}, grownUp ? 38 : 44);
+  header->alignment = TextAlignment::Center;
+  header->color = UiColor::white();
+  host->header = header;
+  scene.header = header;
+
+  GameObject* menuObject = platform::ui::Instantiate(SettingsMenu::TemplatePath, scene.canvas);
+  scene.menu = menuObject ? menuObject->GetComponent<SettingsMenu>() : nullptr;
+  if (scene.menu) {
+    scene.menu->parentMenu = scene.canvas;
+    RectTransform* r = RectTransform::Of(menuObject);
+    r->Stretch();
+    r->SetOffsetMax({0, -barHeight});
+  }
+
+  const float buttonSize = barHeight - 30;
+  Button* open = platform::ui::CreateButton("SettingsButton", scene.canvas, "", {buttonSize, buttonSize});
+  Pin(RectTransform::Of(open->gameObject()), {1, 1}, {1, 1}, {-15, -15});
+  if (GameObject* text = open->gameObject()->FindChild("Text")) text->SetActive(false);
+  platform::ui::CreateImage("Icon", open->gameObject(), {buttonSize - 30, buttonSize - 30}, "Settings_Icon_Settings");
+  scene.settingsButton = open;
+  platform::engine::ObjectRef<SettingsMenu> menuRef(scene.menu);
+  open->onClick.AddListener([menuRef, log] {
+    SettingsMenu* m = menuRef.Get();
+    if (!m) return;
+    if (log) log("host: settings button");
+    m->gameObject()->SetActive(true);
+    m->ShowMainPage();
+  });
+  if (menuObject) menuObject->SetActive(false);
+  return scene;
+}
+
+}  // namespace app
