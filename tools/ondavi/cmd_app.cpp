@@ -28,6 +28,7 @@
 #include "app/games/game_system.h"
 #include "app/games/shell_bridge.h"
 #include "app/screens/ov_connect_ui.h"
+#include "app/screens/settings_menu.h"
 #include "app/screens/upgrade_popup.h"
 #include "app/shell/app_start_hook.h"
 #include "app/shell/boot_scenes.h"
@@ -320,6 +321,11 @@ class AppRun {
           scene.menuLogic = menuHost;
         }
         app::CreateConnectionScreen(scene);
+        // The family and grown-up apps' host with its settings button over the screen (their
+        // own scenes do not exist yet); what the menu tells its hosts is logged.
+        if (*edition == app::AppStartHook::AppType::ONDAVIAPP || *edition == app::AppStartHook::AppType::GROWNUPAPP)
+          app::CreateSettingsHostScene(
+              [this](const std::string& line) { std::printf("  %6.2f s  %s\n", world_->Elapsed(), line.c_str()); });
       }
       // The connection screen once the brush is Ready and its first battery samples (with the
       // brush's name) are drawn.

@@ -1,6 +1,6 @@
 #pragma once
 // The English texts of every key the device screens of this room look up in the shared text
-// table (notifications, sibling-app page, connection screen), for the table's data. Keys in
+// table (notifications, sibling-app page, connection screen, settings menu), for the table's data. Keys in
 // the order they are listed in the table; texts written for this project.
 
 #include <string>

@@ -1033,7 +1033,9 @@ void SettingsMenu::BuildAccountParts() {
   // 2.
   if (logout) {
     if (Edition(AppType::ONDAVIAPP)) {
+      // Anchored at the bottom-left corner, and placed by its own bottom-left corner there.
       logout->anchorMin = logout->anchorMax = {0, 0};
+      logout->pivot = {0, 0};
       logout->anchoredPosition.y = 260;
     } else {
       logout->anchoredPosition.y = -1480;

@@ -143,6 +143,12 @@ void BuildGeneralPage(SettingsMenu* menu, GameObject* area) {
     Button* row = Row("Option" + std::to_string(r), content, kRowHeight);
     menu->generalPageButton.push_back(row);
   }
+  const char* rowIcons[] = {"Settings_Icon_Language", nullptr, nullptr, "Settings_Icon_Feedback", "Settings_Icon_Terms",
+                            "Settings_Icon_Privacy", "Settings_Icon_Dark"};
+  for (int r = 0; r < 7; ++r)
+    if (rowIcons[r])
+      if (GameObject* icon = menu->generalPageButton[r]->gameObject()->FindChild("Icon"))
+        icon->GetComponent<Image>()->SetSprite(std::string_view(rowIcons[r]));
   // Row 6 carries the theme toggle.
   GameObject* row6 = menu->generalPageButton[6]->gameObject();
   GameObject* toggle = platform::ui::CreateUIObject("Toggle", row6);
@@ -173,27 +179,27 @@ void BuildGeneralPage(SettingsMenu* menu, GameObject* area) {
 void BuildAccountPage(SettingsMenu* menu, GameObject* area) {
   GameObject* page = Page("AccountPage", area);
   menu->subPage_Profile = page;
-  TextLabel* header = platform::ui::CreateText("UsernameHeader", page, "", {900, 60}, 34);
-  Pin(RectTransform::Of(header), {0.5f, 1}, {0.5f, 1}, {0, -kHeaderSpace - 60});
-  header->color = kInk;
-  menu->account_UsernameHeader = header;
   Image* field = platform::ui::CreateImage("UsernameField", page, {900, 110}, "roundedSquare_50r");
   field->type = Image::Type::Sliced;
-  Pin(RectTransform::Of(field), {0.5f, 1}, {0.5f, 1}, {0, -kHeaderSpace - 130});
+  Pin(RectTransform::Of(field), {0.5f, 1}, {0.5f, 1}, {0, -440});
+  TextLabel* header = platform::ui::CreateText("UsernameHeader", field->gameObject(), "", {900, 50}, 32);
+  Pin(RectTransform::Of(header), {0.5f, 1}, {0.5f, 0}, {0, 6});
+  header->color = kInk;
+  menu->account_UsernameHeader = header;
   TextLabel* value = platform::ui::CreateText("UsernameValue", field->gameObject(), "", {840, 80}, 36);
   value->alignment = TextAlignment::Left;
   value->color = kInk;
   menu->account_UsernameValue = value;
 
-  Button* reset = ActionButton("ResetButton", page, {900, 120}, {0, -kHeaderSpace - 290});
+  Button* reset = ActionButton("ResetButton", page, {900, 120}, {0, -600});
   menu->account_PasswordResetLabel = ButtonText(reset);
-  Button* contact = ActionButton("ContactButton", page, {900, 120}, {0, -kHeaderSpace - 440});
+  Button* contact = ActionButton("ContactButton", page, {900, 120}, {0, -760});
   menu->account_ContactSupportLabel = ButtonText(contact);
-  Button* logout = ActionButton("LogoutButton", page, {900, 120}, {0, -kHeaderSpace - 1260});
+  Button* logout = ActionButton("LogoutButton", page, {900, 120}, {0, -1480});
   menu->account_LogoutLabel = ButtonText(logout);
 
   TextLabel* last = platform::ui::CreateText("LastDevice", page, "", {900, 240}, 34);
-  Pin(RectTransform::Of(last), {0.5f, 1}, {0.5f, 1}, {0, -kHeaderSpace - 620});
+  Pin(RectTransform::Of(last), {0.5f, 0}, {0.5f, 0.5f}, {0, 560});
   last->alignment = TextAlignment::Center;
   last->color = kInk;
   menu->account_LastDevice = last;
@@ -210,7 +216,9 @@ void BuildAccountPage(SettingsMenu* menu, GameObject* area) {
   });
   menu->account_EditProfileButtonTemplate =
       platform::ui::Template("AccountEditProfileButton", [](GameObject* parent) {
-        Button* b = ActionButton("EditProfileButton", parent, {900, 120}, {0, -kHeaderSpace - 590});
+        Button* b = ActionButton("EditProfileButton", parent, {400, 90}, {0, 0});
+        RectTransform* r = RectTransform::Of(b->gameObject());
+        r->anchorMin = r->anchorMax = r->pivot = {1, 1};
         return b->gameObject();
       });
 }
@@ -221,6 +229,7 @@ GameObject* BuildMenu(GameObject* parent) {
   GameObject* root = rootImage->gameObject();
 
   GameObject* main = Page("MainPage", root);
+  main->GetComponent<Image>()->color = UiColor(1, 1, 1, 0);  // the menu's own background shows
   platform::ui::ScrollRect* mainScroll = PageScroll("MainScrollView", main);
   GameObject* content = mainScroll->Content()->gameObject();
   Button* category = Row("CategoryButton", content, 170);
@@ -237,8 +246,10 @@ GameObject* BuildMenu(GameObject* parent) {
   if (GameObject* text = back->gameObject()->FindChild("Text")) text->SetActive(false);
   Image* arrow = platform::ui::CreateImage("Arrow", back->gameObject(), {80, 80}, "Settings_Icon_Back");
   (void)arrow;
+  if (auto* image = dynamic_cast<Image*>(back->TargetGraphic())) image->color = UiColor(1, 1, 1, 0);
+  // The grown-up app's icon (coloured by its theme when a page opens).
   Image* backIcon = platform::ui::CreateImage("Icon", back->gameObject(), {70, 70});
-  backIcon->gameObject()->SetActive(true);
+  backIcon->color = UiColor(1, 1, 1, 0);
 
   GameObject* overlay = platform::ui::CreateUIObject("Overlay", root);
   RectTransform::Of(overlay)->Stretch();
@@ -364,7 +375,10 @@ void RegisterSettingsMenuTemplates() {
 SettingsHostScene CreateSettingsHostScene(std::function<void(const std::string&)> log) {
   SettingsHostScene scene;
   const bool grownUp = GamesShell().currentApp() == gseam::AppType::GROWNUPAPP;
-  GameObject* analytics = GameObject::Create(grownUp ? "AppSys" : "AppManager");
+  // The analytics host: the scene's own object of that name when there is one.
+  const char* analyticsName = grownUp ? "AppSys" : "AppManager";
+  GameObject* analytics = GameObject::Find(analyticsName);
+  if (!analytics) analytics = GameObject::Create(analyticsName);
   analytics->AddComponent<AnalyticsHost>()->log = log;
 
   platform::ui::Canvas* canvas = platform::ui::CreateCanvas("SettingsHostCanvas", {1080, 1920}, 0, 10);
@@ -387,6 +401,13 @@ SettingsHostScene CreateSettingsHostScene(std::function<void(const std::string&)
   host->header = header;
   scene.header = header;
 
+  // The scene's background behind the menu (the grown-up menu's pages are see-through).
+  Image* background = platform::ui::CreatePanel("MenuBackground", scene.canvas,
+                                                grownUp ? UiColor::FromBytes(0x02, 0x18, 0x30) : kPageColour);
+  background->gameObject()->SetAsFirstSibling();
+  background->gameObject()->SetActive(false);
+  platform::engine::ObjectRef<GameObject> backgroundRef(background->gameObject());
+
   GameObject* menuObject = platform::ui::Instantiate(SettingsMenu::TemplatePath, scene.canvas);
   scene.menu = menuObject ? menuObject->GetComponent<SettingsMenu>() : nullptr;
   if (scene.menu) {
@@ -403,10 +424,11 @@ SettingsHostScene CreateSettingsHostScene(std::function<void(const std::string&)
   platform::ui::CreateImage("Icon", open->gameObject(), {buttonSize - 30, buttonSize - 30}, "Settings_Icon_Settings");
   scene.settingsButton = open;
   platform::engine::ObjectRef<SettingsMenu> menuRef(scene.menu);
-  open->onClick.AddListener([menuRef, log] {
+  open->onClick.AddListener([menuRef, backgroundRef, log] {
     SettingsMenu* m = menuRef.Get();
     if (!m) return;
     if (log) log("host: settings button");
+    if (GameObject* b = backgroundRef.Get()) b->SetActive(true);
     m->gameObject()->SetActive(true);
     m->ShowMainPage();
   });

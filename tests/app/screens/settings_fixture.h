@@ -21,6 +21,7 @@
 #include "platform/engine/application.h"
 #include "platform/ui/templates.h"
 #include "platform/ui/ui_factory.h"
+#include "screens_fixture.h"
 #include "sim/world/app_world.h"
 
 namespace screenstest {
@@ -72,7 +73,7 @@ class SettingsTest : public ::testing::Test {
     o.backends = false;
     world = std::make_unique<sim::AppWorld>(o);
     ASSERT_TRUE(world->Started());
-    shell = std::make_shared<app::GamesShellStandIn>();
+    shell = std::make_shared<TextShell>();
     shell->internet = true;
     accounts = std::make_shared<app::GamesAccountStandIn>();
     accounts->userId = "user-1";
@@ -161,7 +162,7 @@ class SettingsTest : public ::testing::Test {
   using GameObject = platform::engine::GameObject;
 
   std::unique_ptr<sim::AppWorld> world;
-  std::shared_ptr<app::GamesShellStandIn> shell;
+  std::shared_ptr<TextShell> shell;
   std::shared_ptr<app::GamesAccountStandIn> accounts;
   platform::ui::Canvas* canvas = nullptr;
   app::SettingsMenu* menu = nullptr;

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <set>
+
 #include "app/account/account_addresses.h"
+#include "app/screens/screen_texts.h"
 #include "app/screens/store_manager.h"
 #include "platform/engine/application.h"
 #include "platform/engine/player_prefs.h"
@@ -355,6 +358,36 @@ TEST_F(SettingsTest, TheGrownUpEditProfilePageClosesWithTheBackAction) {
   EXPECT_EQ(menu->currentSubPageIndex, SettingsMenu::Account);
   EXPECT_THAT(host->log, ElementsAre("SetHeader(_SettingsPage_Account_ButtonLabel_EditProfile)",
                                      "SetHeader(_SettingsPage_Main_ButtonLabel_Account)"));
+}
+
+TEST_F(SettingsTest, EveryKeyTheMenuLooksUpHasAnEnglishText) {
+  std::set<std::string> listed;
+  for (const auto& [key, text] : app::ScreenTextsEnglish()) listed.insert(key);
+  accounts->lastDevice = "OVE1234";
+  for (AppType edition : {AppType::VELLORA, AppType::ONDAVIAPP, AppType::GROWNUPAPP}) {
+    SCOPED_TRACE(static_cast<int>(edition));
+    Open(edition, {"Mia"}, false);
+    for (int page = 0; page <= 10; ++page) {
+      menu->OpenSubPage(page);
+      Run(0.3);
+      menu->BackButton();
+      Run(0.3);
+    }
+    menu->Button_ShowFeedback();
+    shell->AnswerAlert(1);
+    menu->Button_ShowFeedback();
+    shell->AnswerAlert(0);
+    shell->AnswerAlert(1);
+    menu->Button_Account_ResetPassword();
+    menu->Button_Account_Logout();
+    menu->Button_Account_EditProfile();
+    menu->Button_Account_ContactSupport();
+    platform::engine::DestroyImmediate(canvas->gameObject());
+    platform::engine::DestroyImmediate(host->gameObject());
+    platform::engine::DestroyImmediate(appSys->gameObject());
+  }
+  for (const std::string& key : shell->keys) EXPECT_TRUE(listed.count(key)) << "no English text: " << key;
+  EXPECT_GT(shell->keys.size(), 35u);
 }
 
 }  // namespace
