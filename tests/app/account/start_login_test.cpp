@@ -188,6 +188,32 @@ TEST_F(StartLoginTest, WithoutASavedEmailOnlyThePhoneIsLookedUpAndThePageShown) 
   EXPECT_TRUE(Logged("INITIALISE OVCORE COMPLETE"));
 }
 
+TEST_F(StartLoginTest, WithoutASavedEmailEachGroupShowsItsPage) {
+  struct Case {
+    AppType edition;
+    std::string page;
+    bool parentsArea;
+  };
+  const std::vector<Case> cases = {{AppType::HARBOR, "UserLogin_Kids", true},
+                                   {AppType::GROWNUPAPP, "UserLogin_Adults", false}};
+  for (const auto& c : cases) {
+    UseEdition(c.edition);
+    StartScene();
+    const std::string name = app::AppStartHook::AppTypeName(c.edition);
+    ASSERT_TRUE(RunUntil([] { return StartLogin::loginComplete; })) << name;
+    ASSERT_TRUE(StartLogin::loginPage) << name;
+    EXPECT_TRUE(StartLogin::loginPage->ActiveSelf()) << name;
+    EXPECT_EQ(StartLogin::loginPage->Name().rfind(c.page, 0), 0u) << name;
+    EXPECT_EQ(static_cast<bool>(StartLogin::parentsMenu), c.parentsArea) << name;
+    EXPECT_EQ(host->startGamesMenu, 0) << name;
+    // The next edition starts from scratch, as after a reset.
+    platform::engine::DestroyImmediate(UserAccount::instance->gameObject());
+    languageRoot = nullptr;
+    StartLogin::ResetForTesting();
+    app::OVCommonLocalizationDataFile::ResetForTesting();
+  }
+}
+
 TEST_F(StartLoginTest, ASavedLogInInTheFamilyAppReadsTheAccountAndStartsTheMenuOnce) {
   UseEdition(AppType::ONDAVIAPP);
   SaveFamilyLogin();
