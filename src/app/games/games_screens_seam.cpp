@@ -1,5 +1,6 @@
 #include "app/games/games_screens_seam.h"
 
+#include "app/games/games_shell_seam.h"
 #include "platform/ui/ui_factory.h"
 
 namespace app {
@@ -29,6 +30,10 @@ platform::engine::GameObject* GamesScreensSeam::CreateFeedbackPopup(platform::en
     if (popup) platform::engine::Destroy(popup.Get());
   });
   return panel->gameObject();
+}
+
+bool GamesScreensSeam::AppInstalled(AppStartHook::AppType app) {
+  return app == GamesShell().currentApp() || installedApps.count(app) > 0;
 }
 
 void SetGamesScreens(std::shared_ptr<GamesScreensSeam> screens) { Installed() = std::move(screens); }

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <set>
+
+#include "app/shell/app_start_hook.h"
 #include "platform/engine/object.h"
 
 namespace app {
@@ -36,6 +39,19 @@ class GamesScreensSeam {
   // level carousel has no playable level selected. The default keeps the flag here.
   virtual void SetSkipToPrepare(bool value) { skipToPrepare_ = value; }
   virtual bool SkipToPrepare() { return skipToPrepare_; }
+
+  // The sibling-app operations (StoreManager) the after-game recommendation uses. The
+  // defaults stand in: the running edition is the installed app (plus those added to
+  // installedApps); launching an installed app and opening a store page behind the parental
+  // age request are written down in `launches` as "launch NAME" and "store NAME".
+  virtual void CheckAppStatus(const std::vector<AppStartHook::AppType>& apps) { checkedApps = apps; }
+  virtual bool AppInstalled(AppStartHook::AppType app);
+  virtual void LaunchApp(AppStartHook::AppType app) {
+    launches.push_back((AppInstalled(app) ? "launch " : "store ") + AppStartHook::AppTypeName(app));
+  }
+  std::set<AppStartHook::AppType> installedApps;
+  std::vector<AppStartHook::AppType> checkedApps;
+  std::vector<std::string> launches;
 
   // The feedback popup of the game menu, made from its template under `parent` (null when no
   // template exists). The default makes a plain panel "FeedbackPopup" with a close button.

@@ -8,6 +8,7 @@
 #include "app/games/level_scene.h"
 #include "app/games/login_manager_script.h"
 #include "app/games/menu_manager_script.h"
+#include "app/games/recommendation_system.h"
 #include "app/games/minor_components.h"
 #include "app/games/time_script.h"
 #include "app/shell/localization.h"
@@ -109,6 +110,7 @@ GameSeams GamesShellSeams() {
   seams.gameData = std::make_shared<GameDataBridge>();
   seams.gameSystem = std::make_shared<GameSystemBridge>();
   seams.fontController = std::make_shared<FontControllerBridge>();
+  seams.recommendation = RecommendationSeam();
   seams.createEditionRoot = CreateEditionRoot;
   seams.editionScenes = EditionScenes;
   return seams;

@@ -80,6 +80,10 @@ class ShellServicesForGames : public GamesShellStandIn {
   void ShowLoadingLayer(bool blockTouch) override;
   void HideLoadingLayer() override;
   void ShowTextAlert(const std::string& text) override;
+  // The layer's recommendation window: its profile set and its question opened.
+  void ShowRecommendation(const std::vector<float>& brushTimes, const platform::engine::Value& currentGame,
+                          const std::string& profileID, int age) override;
+  bool RecommendationActive() override;
   void SetAllowLoadingLayer(bool allow) override;
   std::string GetAppSprite(gseam::AppType app, bool available) override;
   int AddAgeCallback(std::function<void()> callback) override;

@@ -131,4 +131,24 @@ void ShellServicesForGames::GenericAgeRequest() {
     GamesShellStandIn::GenericAgeRequest();
 }
 
+void ShellServicesForGames::ShowRecommendation(const std::vector<float>& brushTimes,
+                                               const platform::engine::Value& currentGame,
+                                               const std::string& profileID, int age) {
+  GamesShellStandIn::ShowRecommendation(brushTimes, currentGame, profileID, age);
+  int miniGameID = -1;
+  if (const int* id = currentGame.TryAs<int>())
+    miniGameID = *id;
+  else if (!currentGame.TryAs<gseam::AppType>())
+    return;  // neither an edition nor a mini game
+  IRecommendationSystemSeam* window = GlobalUIController::recommendation();
+  if (!window) return;
+  window->SetTargetProfile(profileID);
+  window->ResetRecommendationWindow(brushTimes, age, miniGameID);
+}
+
+bool ShellServicesForGames::RecommendationActive() {
+  IRecommendationSystemSeam* window = GlobalUIController::recommendation();
+  return window ? window->IsOpen() : GamesShellStandIn::RecommendationActive();
+}
+
 }  // namespace app
