@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <random>
+#include <tuple>
 
 namespace sim {
 
@@ -60,6 +62,14 @@ struct FamilyBackend::Impl {
   std::vector<std::string> resets;
   std::vector<nlohmann::json> heartbeats;
   std::vector<FamilySerialUpload> uploads;
+  std::map<std::tuple<std::string, std::string, std::string>, ojson> reports;  // user, path, profile
+  std::vector<nlohmann::json> recommendationLogs;
+  std::vector<FamilyRedemption> redemptions;
+  std::vector<FamilyCampaign> campaigns;
+  std::optional<ojson> featuredGame;
+  std::vector<FamilyPuzzle> puzzles;
+  int puzzleBonuses = 0;
+  int solvaneTotal = 0;
   std::string now = "2026-01-01T00:00:00";
   std::uint64_t counter = 0;
   std::mt19937_64 rng{std::random_device{}()};
@@ -243,6 +253,76 @@ struct FamilyBackend::Impl {
     return Success();
   }
 
+  // Called with the store locked (account routes).
+  Answer Report(const FamilyAccount& a, const RecordedRequest& rq) {
+    if (auto refusal = CheckUser(a, rq)) return *refusal;
+    const std::string path = rq.path.substr(std::string(kRestRoot).size());
+    auto it = reports.find({a.userId, path, rq.Query("profile")});
+    if (it == reports.end()) return Fail(404, "No report");
+    return Answer::Json(200, it->second);
+  }
+
+  static Answer Statement(const FamilyAccount& a, const RecordedRequest& rq) {
+    if (auto refusal = CheckUser(a, rq)) return *refusal;
+    const FamilyRewards& r = a.rewards;
+    ojson options = ojson::array();
+    for (const auto& o : r.options)
+      options.push_back({{"name", o.name}, {"amount", o.amount}, {"currency", o.currency}});
+    return Answer::Json(200, ojson{{"earned", r.earned},
+                                   {"requested", r.requested},
+                                   {"received", r.received},
+                                   {"available", r.available},
+                                   {"minimum_points_for_paypal", r.minimumPointsForPaypal},
+                                   {"redeem_options", options}});
+  }
+
+  Answer Redeem(FamilyAccount& a, const RecordedRequest& rq) {
+    if (auto refusal = CheckUser(a, rq)) return *refusal;
+    const std::string method = rq.Query("redeem_method");
+    const std::string email = rq.Query("redeem_email");
+    if (method != "ondavi" && method != "paypal") return Fail(400, "Unknown redeem method");
+    FamilyRewards& r = a.rewards;
+    if (r.available <= 0) return Fail(400, "No points to redeem");
+    if (method == "paypal") {
+      if (email.empty()) return Fail(400, "An e-mail is needed for paypal");
+      if (r.available < r.minimumPointsForPaypal) return Fail(400, "Not enough points for paypal");
+    }
+    redemptions.push_back({a.userId, method, method == "paypal" ? email : "", r.available});
+    r.requested += r.available;
+    r.available = 0;
+    return Success();
+  }
+
+  static Answer Flags(FamilyAccount& a, const RecordedRequest& rq) {
+    if (!rq.HasQuery("flag")) return Fail(400, "flag is missing");
+    auto body = ObjectBody(rq);
+    std::string userId, email, flag;
+    if (!body || !ReadText(*body, "user_id", userId) || !ReadText(*body, "user_email", email) ||
+        !ReadText(*body, "flag", flag))
+      return BadBody();
+    if (userId != a.userId) return Fail(403, "Forbidden");
+    const std::string queried = rq.Query("flag");
+    if (!queried.empty() && std::find(a.flags.begin(), a.flags.end(), queried) == a.flags.end())
+      a.flags.push_back(queried);
+    return Answer::Json(200, ojson{{"flags", a.flags}});
+  }
+
+  Answer Puzzles(const RecordedRequest& rq) {
+    std::lock_guard g(m);
+    if (rq.HasQuery("pic_name")) {
+      for (const auto& p : puzzles)
+        if (p.name == rq.Query("pic_name")) return Answer::Text(200, p.picture, "image/png");
+      return Fail(404, "Picture not found");
+    }
+    ojson list = ojson::array();
+    for (const auto& p : puzzles)
+      list.push_back({{"n_pieces", p.pieces},
+                      {"name", p.name},
+                      {"season_end", p.seasonEnd},
+                      {"season_start", p.seasonStart}});
+    return Answer::Json(200, list);
+  }
+
   Answer SerialUpload(const RecordedRequest& rq) {
     auto body = ObjectBody(rq);
     FamilySerialUpload up;
@@ -329,6 +409,58 @@ FamilyBackend::FamilyBackend() : impl_(std::make_unique<Impl>()) {
         [impl](const RecordedRequest& rq, const PathParams&) { return impl->Heartbeat(rq); });
   Route("POST", "/update",
         [impl](const RecordedRequest& rq, const PathParams&) { return impl->SerialUpload(rq); });
+
+  // Reports, rewards, recommendations, campaigns, flags and extras.
+  AccountRoute("POST", "/recommendations/given",
+               [impl](FamilyAccount&, const RecordedRequest& rq, const PathParams&) {
+                 auto body = ObjectBody(rq);
+                 if (!body || !body->contains("recommendations") || !(*body)["recommendations"].is_array())
+                   return BadBody();
+                 impl->recommendationLogs.push_back(*body);
+                 return Success();
+               });
+  for (const char* report : {"/report/summary/week/{n}", "/report/durations/week/{n}",
+                             "/report/frequencies/month/{n}", "/report/surfaces/{range}/{n}"})
+    AccountRoute("GET", report, [impl](FamilyAccount& a, const RecordedRequest& rq, const PathParams&) {
+      return impl->Report(a, rq);
+    });
+  AccountRoute(
+      "GET", "/rewards/statement",
+      [](FamilyAccount& a, const RecordedRequest& rq, const PathParams&) { return Impl::Statement(a, rq); });
+  AccountRoute(
+      "POST", "/rewards/redeem",
+      [impl](FamilyAccount& a, const RecordedRequest& rq, const PathParams&) { return impl->Redeem(a, rq); });
+  AccountRoute("GET", "/campaigns", [impl](FamilyAccount&, const RecordedRequest&, const PathParams&) {
+    ojson list = ojson::array();
+    for (const auto& c : impl->campaigns)
+      list.push_back({{"end", c.end}, {"name", c.name}, {"start", c.start}});
+    return Answer::Json(200, ojson{{"campaigns", list}});
+  });
+  AccountRoute("POST", "/account/flags", [](FamilyAccount& a, const RecordedRequest& rq, const PathParams&) {
+    return Impl::Flags(a, rq);
+  });
+  AccountRoute("GET", "/data/featured_game",
+               [impl](FamilyAccount&, const RecordedRequest&, const PathParams&) {
+                 if (!impl->featuredGame) return Fail(404, "No featured game");
+                 return Answer::Json(200, *impl->featuredGame);
+               });
+  // The puzzle pictures are read outside the account lock (a picture may be large).
+  Route("GET", std::string(kRestRoot) + "/data/puzzle_pics",
+        [impl](const RecordedRequest& rq, const PathParams&) {
+          {
+            std::lock_guard g(impl->m);
+            if (!impl->ByToken(rq.Header("Auth"))) return Fail(401, "Unauthorised");
+          }
+          return impl->Puzzles(rq);
+        });
+  AccountRoute("GET", "/data/puzzle_reward",
+               [impl](FamilyAccount&, const RecordedRequest&, const PathParams&) {
+                 ++impl->puzzleBonuses;
+                 return Answer::Text(200, "Bonus recorded");
+               });
+  AccountRoute("GET", "/data/solvane", [impl](FamilyAccount&, const RecordedRequest&, const PathParams&) {
+    return Answer::Json(200, ojson{{"total", impl->solvaneTotal}});
+  });
 }
 
 FamilyBackend::~FamilyBackend() { Stop(); }
@@ -416,6 +548,47 @@ std::vector<FamilySerialUpload> FamilyBackend::SerialUploads() const {
 void FamilyBackend::SetNow(std::string dateText) {
   std::lock_guard g(impl_->m);
   impl_->now = std::move(dateText);
+}
+
+void FamilyBackend::SetReport(const std::string& userId, const std::string& reportPath,
+                              const std::string& profile, nlohmann::ordered_json report) {
+  std::lock_guard g(impl_->m);
+  impl_->reports[{userId, reportPath, profile}] = std::move(report);
+}
+
+std::vector<nlohmann::json> FamilyBackend::RecommendationLogs() const {
+  std::lock_guard g(impl_->m);
+  return impl_->recommendationLogs;
+}
+
+std::vector<FamilyRedemption> FamilyBackend::Redemptions() const {
+  std::lock_guard g(impl_->m);
+  return impl_->redemptions;
+}
+
+void FamilyBackend::SetCampaigns(std::vector<FamilyCampaign> campaigns) {
+  std::lock_guard g(impl_->m);
+  impl_->campaigns = std::move(campaigns);
+}
+
+void FamilyBackend::SetFeaturedGame(std::string game, int week, int year) {
+  std::lock_guard g(impl_->m);
+  impl_->featuredGame = ojson{{"featured_game", std::move(game)}, {"week", week}, {"year", year}};
+}
+
+void FamilyBackend::SetPuzzles(std::vector<FamilyPuzzle> puzzles) {
+  std::lock_guard g(impl_->m);
+  impl_->puzzles = std::move(puzzles);
+}
+
+int FamilyBackend::PuzzleBonuses() const {
+  std::lock_guard g(impl_->m);
+  return impl_->puzzleBonuses;
+}
+
+void FamilyBackend::SetSolvaneTotal(int total) {
+  std::lock_guard g(impl_->m);
+  impl_->solvaneTotal = total;
 }
 
 }  // namespace sim

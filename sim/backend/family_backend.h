@@ -27,6 +27,25 @@
 //   POST   /device          {"device_id"} -> {"response": "device exists"} for a known device
 //   POST   /heartbeat       {"email", "game", "os_version", "game_version", "device_id"}
 //   POST   /update          {"login_email", "ondavi_id": [...]}
+// Reports, rewards, recommendations, campaigns, flags and extras (under the REST root, with "Auth"):
+//   POST   /recommendations/given       {"recommendations": [...]} -> {"response": "success"}
+//   GET    /report/summary/week/<n>, /report/durations/week/<n>, /report/frequencies/month/<n>,
+//          /report/surfaces/<week|month>/<n>   the report a test set for that path and "profile"
+//                                       ("user_id" naming the token's account); 404 "No report"
+//   GET    /rewards/statement?user_id=  the account's reward statement
+//   POST   /rewards/redeem?user_id=&redeem_method=&redeem_email= -> {"response": "success"} and
+//                                       the available points move to "requested"; 400 "Unknown
+//                                       redeem method", "No points to redeem", "An e-mail is
+//                                       needed for paypal" or "Not enough points for paypal"
+//   GET    /campaigns                   {"campaigns": [{"end", "name", "start"}]}
+//   POST   /account/flags?flag=         {"user_id", "user_email", "flag"}; a non-empty flag is
+//                                       added to the account's -> {"flags": [...]}
+//   GET    /data/featured_game          {"featured_game", "week", "year"}; 404 when none is set
+//   GET    /data/puzzle_pics            a bare array of {"n_pieces", "name", "season_end",
+//                                       "season_start"}; with "pic_name" the picture's bytes
+//                                       (404 "Picture not found")
+//   GET    /data/puzzle_reward          "Bonus recorded" (text); each one counted
+//   GET    /data/solvane                {"total": n}
 // Everything is recorded by the underlying ScriptedHttpServer, where a test also scripts
 // answers and faults; later paths join through Route and AccountRoute.
 
@@ -53,6 +72,43 @@ struct FamilyProfile {
   int age = 0;
 };
 
+struct FamilyRedeemOption {
+  std::string name;
+  float amount = 0;
+  std::string currency;
+};
+
+struct FamilyRewards {
+  int earned = 0;
+  int requested = 0;
+  int received = 0;
+  int available = 0;
+  int minimumPointsForPaypal = 0;
+  std::vector<FamilyRedeemOption> options;
+};
+
+// A redemption that the backend took.
+struct FamilyRedemption {
+  std::string userId;
+  std::string method;  // "ondavi" or "paypal"
+  std::string email;   // "" for ondavi
+  int points = 0;
+};
+
+struct FamilyCampaign {
+  std::string name;
+  std::string start;  // date texts as the backend writes them
+  std::string end;
+};
+
+struct FamilyPuzzle {
+  int pieces = 0;
+  std::string name;
+  std::string seasonEnd;
+  std::string seasonStart;
+  std::string picture;  // the picture file's bytes
+};
+
 struct FamilyAccount {
   std::string token;   // issued by AddAccount when empty
   std::string userId;  // issued by AddAccount when empty
@@ -72,6 +128,8 @@ struct FamilyAccount {
   std::string currentOndaviId;  // "" when the account has no current brush
   std::string currentOndaviName;
   std::string deviceId;  // the phone it signed up from
+  std::vector<std::string> flags;
+  FamilyRewards rewards;
 };
 
 // What "/update" received.
@@ -117,6 +175,19 @@ class FamilyBackend {
 
   // The date text the backend writes for "now" (agreements, registrations).
   void SetNow(std::string dateText);
+
+  // The report answered for `reportPath` (below the REST root, e.g. "/report/surfaces/month/2")
+  // of an account, and of a profile ("" for the account's own reports without one).
+  void SetReport(const std::string& userId, const std::string& reportPath, const std::string& profile,
+                 nlohmann::ordered_json report);
+  std::vector<nlohmann::json> RecommendationLogs() const;
+  std::vector<FamilyRedemption> Redemptions() const;
+  void SetCampaigns(std::vector<FamilyCampaign> campaigns);
+  // The featured game; nothing set answers 404.
+  void SetFeaturedGame(std::string game, int week, int year);
+  void SetPuzzles(std::vector<FamilyPuzzle> puzzles);
+  int PuzzleBonuses() const;
+  void SetSolvaneTotal(int total);
 
   // The account record as the backend sends it.
   static nlohmann::ordered_json AccountRecord(const FamilyAccount& account);

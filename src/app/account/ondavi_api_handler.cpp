@@ -449,9 +449,19 @@ void OndaviAPIHandler::Send(RequestSpec spec, GameObject* rObj, const std::strin
   StartCoroutine(RunRequest(std::make_shared<RequestSpec>(std::move(spec)), receiver, rFunction));
 }
 
+platform::engine::Coroutine OndaviAPIHandler::RequestTask(RequestSpec spec, GameObject* rObj,
+                                                          std::string rFunction) {
+  return RunRequest(std::make_shared<RequestSpec>(std::move(spec)), ObjectRef<GameObject>(rObj),
+                    std::move(rFunction));
+}
+
 platform::engine::Coroutine OndaviAPIHandler::RunRequest(std::shared_ptr<RequestSpec> spec,
                                                          ObjectRef<GameObject> receiver, std::string function) {
   namespace http = platform::http;
+  if (!AppStartHook::internetConnection()) {
+    SetMessage(receiver, function, Value(-1));
+    co_return;
+  }
   OVDebug::Log(spec->url);
   http::Request request;
   if (spec->method == "POST") {
@@ -461,22 +471,26 @@ platform::engine::Coroutine OndaviAPIHandler::RunRequest(std::shared_ptr<Request
   } else {
     request = http::Request::Get(spec->url);
   }
-  request.headers.Set("Content-Type", "application/json");
+  if (spec->withContentType) {
+    request.headers.Set("Content-Type", "application/json");
+  } else {
+    request.content_type.clear();
+  }
   if (spec->withAuth) {
     const std::string token = UserAccount::instance ? UserAccount::instance->token() : std::string();
     request.headers.Set("Auth", token);
   }
   AbortOnExit guard{Client()->Send(std::move(request))};
-  requestTimer = 0.0f;
+  if (spec->usesSharedTimer) requestTimer = 0.0f;
 
   for (;;) {
     if (guard.handle->IsDone()) {
       const http::Response response = guard.handle->Result();
       guard.handle.reset();
       const std::string body = response.Text();
-      OVDebug::Log(LoggableBody(body));
-      const bool transportError = IsTransportError(response);
-      const long status = transportError ? 0 : response.status_code;
+      if (spec->logBody) OVDebug::Log(LoggableBody(body));
+      const bool transportError = IsTransportError(response) && spec->readsTransportError;
+      const long status = IsTransportError(response) ? 0 : response.status_code;
       if (status > 0) {
         OVDebug::Log(response.status_line);
         OVDebug::Log(std::to_string(status));
@@ -505,7 +519,7 @@ platform::engine::Coroutine OndaviAPIHandler::RunRequest(std::shared_ptr<Request
             break;
           }
           if (spec->onOtherStatus)
-            if (auto other = spec->onOtherStatus(status)) {
+            if (auto other = spec->onOtherStatus(status, body)) {
               answer = std::move(*other);
               break;
             }
@@ -517,8 +531,8 @@ platform::engine::Coroutine OndaviAPIHandler::RunRequest(std::shared_ptr<Request
       SetMessage(receiver, function, answer);
       co_return;
     }
-    requestTimer += platform::engine::Time::DeltaTime();
-    if (spec->timed && requestTimer > maxRequestWait()) {
+    if (spec->usesSharedTimer) requestTimer += platform::engine::Time::DeltaTime();
+    if (spec->timed && requestTimer > spec->fixedLimit.value_or(maxRequestWait())) {
       if (spec->logTimeout) OVDebug::Log("SERVER REQUEST TIMEOUT");
       SetMessage(receiver, function, Value(-1));
       co_return;  // the guard ends the request
@@ -534,7 +548,7 @@ void OndaviAPIHandler::RetrieveAccountInfo(const std::string& user, GameObject* 
   RequestSpec spec;
   spec.url = RestURL("/account/info", {{"user_id", user}, {"game_name", currentGameID()}});
   spec.read2xx = AccountInfoReader;
-  spec.onOtherStatus = [user](long) -> std::optional<Value> {
+  spec.onOtherStatus = [user](long, const std::string&) -> std::optional<Value> {
     UserAccount* account = UserAccount::instance;
     if (!account || account->user_id() != user || !PlayerPrefs::HasKey(UserAccount::AccountInfoBackupKey))
       return std::nullopt;

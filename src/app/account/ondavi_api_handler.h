@@ -32,8 +32,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/account/ondavi_report_records.h"
 #include "app/shell/app_start_hook.h"
 #include "app/shell/colors.h"
+#include "platform/engine/coroutine.h"
 #include "platform/engine/object.h"
 #include "platform/engine/value.h"
 #include "platform/ui/date_time.h"
@@ -164,6 +166,32 @@ class OndaviAPIHandler : public platform::engine::Behaviour {
     static std::vector<T> getJsonArray(std::string_view json);
   };
 
+  // Reports, rewards, recommendations, campaigns, flags and extras (ondavi_report_records.h).
+  using RangeType = ondavi::RangeType;
+  using RedemptionType = ondavi::RedemptionType;
+  using RecommendationLogJSON = ondavi::RecommendationLogJSON;
+  using weeklySummaryReportJSON = ondavi::weeklySummaryReportJSON;
+  using WeekSummary = ondavi::WeekSummary;
+  using weeklyBrushTimeReportJSON = ondavi::weeklyBrushTimeReportJSON;
+  using weeklyBrushTimes = ondavi::weeklyBrushTimes;
+  using monthlyBrushFrequencyReportJSON = ondavi::monthlyBrushFrequencyReportJSON;
+  using MonthFrequencyReport = ondavi::MonthFrequencyReport;
+  using surfaceCoverageReportJSON = ondavi::surfaceCoverageReportJSON;
+  using surfaceCoverageReport = ondavi::surfaceCoverageReport;
+  using rewardsDataJSON = ondavi::rewardsDataJSON;
+  using RewardStatement = ondavi::RewardStatement;
+  using RewardRedeemResult = ondavi::RewardRedeemResult;
+  using campaignsResponseJSON = ondavi::campaignsResponseJSON;
+  using campaignJSON = ondavi::campaignJSON;
+  using campaignsResponse = ondavi::campaignsResponse;
+  using campaign = ondavi::campaign;
+  using flagJSON = ondavi::flagJSON;
+  using userFlags = ondavi::userFlags;
+  using FeaturedGameJSON = ondavi::FeaturedGameJSON;
+  using JigsawPuzzlesJSON = ondavi::JigsawPuzzlesJSON;
+  using Jigsaw = ondavi::Jigsaw;
+  using SolvaneData = ondavi::SolvaneData;
+
   // ---- statics ----
   static inline OndaviAPIHandler* instance = nullptr;
   static constexpr float timeoutLimit = 15.0f;
@@ -252,6 +280,64 @@ class OndaviAPIHandler : public platform::engine::Behaviour {
   // own; answers 0 for the backend's success text, -1 otherwise, nothing after a transport error.
   void ResetPassword(const std::string& user, GameObject* rObj, const std::string& rFunction);
 
+  // ---- reports, rewards and recommendations ----
+  // Every query value and text path part is percent-encoded; numbers in paths are decimal.
+  // POST /recommendations/given with the log as its body (`user` is not sent); any 2xx: 1.
+  void LogRecommendationEvent(const std::string& user, const RecommendationLogJSON& loggedRecommendations,
+                              GameObject* rObj, const std::string& rFunction);
+  // GET /report/summary/week/<pastWeek>?user_id=&week_starts_on=Monday&include_offline=true&region=
+  void RetrieveSummary(const std::string& user, GameObject* rObj, const std::string& rFunction, int pastWeek);
+  // The three reports below wait without a time-out: neither the shared timer nor the HTTP
+  // client's error is looked at, and a request that ends without a status answers nothing
+  // (a none value). The HTTP layer's own request limit still ends a dead connection.
+  // GET
+  // /report/durations/week/<weeksBack>?user_id=&profile=&week_starts_on=Monday&include_offline=true&region=
+  void RetrieveWeeklyBrushTimes(const std::string& user, const std::string& profile, int weeksBack,
+                                GameObject* rObj, const std::string& rFunction);
+  // GET /report/frequencies/month/<monthsBack>?user_id=&profile=&include_offline=true&region=
+  void RetrieveFrequencyReport(const std::string& user, const std::string& profile, int monthsBack,
+                               GameObject* rObj, const std::string& rFunction);
+  // GET
+  // /report/surfaces/<week|month>/<stepsBack>?user_id=&profile=&week_starts_on=Monday&include_offline=true&region=
+  void RetrieveSurfaceAverages(const std::string& user, const std::string& profile, RangeType rType,
+                               int stepsBack, GameObject* rObj, const std::string& rFunction);
+  // GET /rewards/statement?user_id=
+  void RetrieveRewardsSummary(const std::string& user, GameObject* rObj, const std::string& rFunction);
+  // POST /rewards/redeem?user_id=&redeem_method=<ondavi|paypal>& (then "redeem_email=" for
+  // PAYPAL), body one zero byte. Any status answers a RewardRedeemResult, successful exactly
+  // for 2xx; a 4xx failure is only logged, so it never logs the user out.
+  void RedeemRewards(const std::string& user, RedemptionType rMethod, const std::string& rMail,
+                     GameObject* rObj, const std::string& rFunction);
+
+  // ---- campaigns, flags and extras ----
+  // The routines returned below are started by the caller on this client
+  // (client->StartCoroutine(client->GetFeaturedGameGResult(obj, "Got"))).
+  static constexpr float featuredGameLimit = 3.0f;    // seconds on the shared timer
+  static constexpr float jigsawListLimit = 3.0f;      // seconds on the shared timer
+  static constexpr float jigsawPictureLimit = 10.0f;  // seconds on the shared timer
+  // GET /campaigns: campaignsResponse.
+  void RetrieveCampaigns(GameObject* rObj, const std::string& rFunction);
+  // The flag task for `campaign` and the own user id: 1 when the flags hold it (case
+  // ignored), else 0.
+  void PostCampaignFlag(const std::string& campaign, GameObject* rObj, const std::string& rFunction);
+  // The flag task with an empty flag: the userFlags record.
+  void CheckUserCampaignFlags(GameObject* rObj, const std::string& rFunction);
+  // POST /account/flags?flag=<campaignFlag> with {"user_id", "user_email": "", "flag"}.
+  platform::engine::Coroutine AccessCampaignFlags(GameObject* rObj, std::string rFunction, std::string user,
+                                                  std::string campaignFlag);
+  // GET /data/featured_game: FeaturedGameJSON; -1 after featuredGameLimit.
+  platform::engine::Coroutine GetFeaturedGameGResult(GameObject* rObj, std::string rFunction);
+  // GET /data/puzzle_pics (a bare array): JigsawPuzzlesJSON; -1 after jigsawListLimit.
+  platform::engine::Coroutine GetAvailableJigsawsInformationResult(GameObject* rObj, std::string rFunction);
+  // GET /data/puzzle_pics?pic_name=: the picture's bytes (std::vector<std::uint8_t>); -1
+  // after jigsawPictureLimit.
+  platform::engine::Coroutine GetJigsawsBytesResult(GameObject* rObj, std::string rFunction,
+                                                    std::string jigsawNameReq);
+  // GET /data/puzzle_reward with "Auth" only: the body text.
+  platform::engine::Coroutine SendBonusFeatureCompletion(GameObject* rObj, std::string rFunction);
+  // GET /data/solvane: the int total (`user` is not sent).
+  void RetrieveSolvaneResult(const std::string& user, GameObject* rObj, const std::string& rFunction);
+
   // ---- request plumbing, for the other request groups of this client ----
   // How a finished request is turned into its answer.
   enum class AnswerRule {
@@ -266,18 +352,28 @@ class OndaviAPIHandler : public platform::engine::Behaviour {
     bool withAuth = true;     // "Auth" with the bare log-in token
     bool timed = true;        // the shared time-out applies
     bool logTimeout = false;  // "SERVER REQUEST TIMEOUT" on a time-out
+    // A limit of its own, in seconds on the shared timer, in place of maxRequestWait().
+    std::optional<float> fixedLimit;
+    // False (untimed requests only): the shared timer is neither reset nor advanced.
+    bool usesSharedTimer = true;
+    // False: a transport error counts as a reply without a status (noStatusAnswer).
+    bool readsTransportError = true;
+    bool withContentType = true;  // "Content-Type: application/json"
+    bool logBody = true;          // the reply body to the console (non-production builds)
     AnswerRule rule = AnswerRule::Standard;
     // The answer of a finished reply without a status (nothing unless set).
     Value noStatusAnswer;
     // Reads a 2xx body; nullopt when it does not read (answered -1).
     std::function<std::optional<Value>(const std::string& body)> read2xx;
     // Optional: the answer for a finished status that is not 2xx (nullopt: the rule's answer).
-    std::function<std::optional<Value>(long status)> onOtherStatus;
+    std::function<std::optional<Value>(long status, const std::string& body)> onOtherStatus;
     // Optional: runs on a 2xx answer right before it is delivered.
     std::function<void()> before2xxDelivery;
   };
   // Starts a request under the rules above (offline: -1 delivered at once).
   void Send(RequestSpec spec, GameObject* rObj, const std::string& rFunction);
+  // The same request as a routine the caller starts (offline: -1 in its first step).
+  platform::engine::Coroutine RequestTask(RequestSpec spec, GameObject* rObj, std::string rFunction);
   // The REST root followed by `path` and the query pairs, each value percent-encoded.
   static std::string RestURL(std::string_view path,
                              const std::vector<std::pair<std::string, std::string>>& query = {});
