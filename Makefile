@@ -1,8 +1,10 @@
 # The two commands of the README:
-#   make run   set up, build and run the main program on its embedded default
+#   make run   set up, build and run the app (ondavi app) for the default edition, in a window
+#              when a display exists, else headless with its summary; EDITION=NAME for another
 #   make test  set up, build and run every test
 PRESET ?= default
 JOBS ?= $(shell nproc)
+EDITION ?=
 
 .PHONY: run test deps build bench asan tsan clean
 
@@ -14,7 +16,7 @@ build: deps
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
 run: build
-	@build/$(PRESET)/tools/ondavi run
+	@build/$(PRESET)/tools/ondavi app $(if $(EDITION),--edition $(EDITION))
 
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)

@@ -664,9 +664,12 @@ void AddApp(CLI::App& app, int* exitCode) {
   auto* cmd = app.add_subcommand(
       "app", "Run the app in one of its editions on a virtual brush and the local backends");
   cmd->footer(AppScriptHelp());
+  // The default is the edition of the engine's own product name, "Ondavi": the family app.
+  o->edition = app::AppStartHook::AppTypeName(app::AppStartHook::AppTypeFromProductName(
+      platform::engine::Application::ProductName()));
   cmd->add_option("--edition", o->edition,
                   "Edition: VELLORA, LANTERN, HARBOR, MOSAIC, CAROUSEL, ONDAVIAPP or GROWNUPAPP")
-      ->required();
+      ->capture_default_str();
   cmd->add_option("--screenshot", o->screenshotDir, "Write a PNG of every scene reached into this folder");
   cmd->add_option("--script", o->script, "Play timed touches and back keys from this file (format below)");
   cmd->add_option("--brush-script", o->brushScript,

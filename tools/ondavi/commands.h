@@ -19,7 +19,7 @@ void AddParseFirmware(CLI::App& app, int* exitCode);
 void AddReplay(CLI::App& app, int* exitCode);
 void AddRun(CLI::App& app, int* exitCode);
 
-// The embedded default road (what `ondavi` without a subcommand and `make run` do).
+// The embedded default road (what `ondavi` without a subcommand does).
 int RunDefault();
 
 }  // namespace ondavi_tool
