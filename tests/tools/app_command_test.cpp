@@ -189,14 +189,15 @@ TEST(AppCommandTest, DataFolderPerEditionReturningUserAndJsonSummary) {
 }
 
 // Headless without --data-dir: a fresh temporary folder each time, a new user each time.
+// Without --edition the app is the family app (the edition of the product name "Ondavi").
 TEST(AppCommandTest, HeadlessDefaultIsAFreshTemporaryFolder) {
   testing_support::TempDir tmp;
   std::vector<std::string> folders;
   for (int run = 0; run < 2; ++run) {
-    RunResult r = tooltest::Run({"app", "--headless", "--edition", "GROWNUPAPP", "--seconds", "1", "--json"},
-                                {"TMPDIR=" + tmp.str()});
+    RunResult r = tooltest::Run({"app", "--headless", "--seconds", "1", "--json"}, {"TMPDIR=" + tmp.str()});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["edition"], "ONDAVIAPP");
     EXPECT_EQ(j["returningUser"], false);
     folders.push_back(j["dataFolder"].get<std::string>());
     EXPECT_EQ(folders.back().rfind(tmp.str(), 0), 0u) << folders.back();
