@@ -200,6 +200,9 @@ void ParentAppManager::OnDisable() {
     signUpRequest_.reset();
     EndLoading();
   }
+  // The look-up task ends too; the next opening asks again.
+  if (countryRequest_) countryRequest_->Abort();
+  countryRequest_.reset();
 }
 
 void ParentAppManager::Update() {

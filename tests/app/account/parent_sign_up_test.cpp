@@ -359,6 +359,15 @@ TEST_F(SignUpTest, SwitchedOffWhileSendingTheFormComesBackUsable) {
   EXPECT_TRUE(SendShown());
   EXPECT_FALSE(SpinnerShown());
   backend->Server().ReleaseHung();
+  // A country look-up given up the same way is asked again at the next opening.
+  const int held = backend->Server().Script("GET", "/json/", Answer::Hang(), 1);
+  form->OpenSignUpPage();
+  ASSERT_TRUE(backend->Server().WaitForHeld(1, std::chrono::seconds(5)));
+  form->gameObject()->SetActive(false);
+  EXPECT_FALSE(form->LookingUpCountry());
+  form->gameObject()->SetActive(true);
+  backend->Server().ReleaseHung();
+  backend->Server().Unscript(held);
   backend->Server().Script("POST", "/api/authenticate/register",
                            Answer::Text(200, ParentAppManager::kBodySuccess));
   OpenAndFill();
