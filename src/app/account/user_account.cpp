@@ -135,7 +135,9 @@ void UserAccount::CustomStart() {
   defaultBrushMode = Ondavi::MotorMode::None;
   if (auto bridge = platform::android::AndroidBridge::Current())
     deviceID = bridge->GetSecureSetting(platform::android::AndroidBridge::kAndroidIdSetting).value_or("");
-  apiConnect = gameObject()->AddComponent<OndaviAPIHandler>();
+  gameObject()->AddComponent<OndaviAPIHandler>();
+  // A client left by an earlier account (outside a reset) keeps serving; the new one went.
+  apiConnect = OndaviAPIHandler::instance;
   AddGrownUpClient();
   DeviceLookUp();
   RefreshAll();

@@ -18,7 +18,8 @@ void UserAccount::AddGrownUpClient() {
   RegisterMessage("DeviceInfoUpdateResponse",
                   [this](const platform::engine::Value& v) { DeviceInfoUpdateResponse(v); });
   if (AppStartHook::currentApp() != AppStartHook::AppType::GROWNUPAPP) return;
-  apiConnect_OVA = gameObject()->AddComponent<OV_AdultAPIHandler>();
+  gameObject()->AddComponent<OV_AdultAPIHandler>();
+  apiConnect_OVA = OV_AdultAPIHandler::instance;
 }
 
 bool UserAccount::RequestGrownUpUserInfo() {

@@ -318,6 +318,14 @@ TEST_F(UserAccountTest, TheShellSeesAndDestroysTheAccount) {
   Frame(0);
   EXPECT_EQ(host->GetComponent<UserAccount>(), nullptr);
   EXPECT_EQ(UserAccount::instance, nullptr);
+  // A new account without a reset keeps the family client that is still there.
+  OndaviAPIHandler* first = client;
+  GameObject* again = GameObject::Create("Again");
+  again->AddComponent<UserAccount>();
+  Frame(0);
+  EXPECT_EQ(UserAccount::apiConnect, first);
+  EXPECT_EQ(OndaviAPIHandler::instance, first);
+  EXPECT_EQ(again->GetComponent<OndaviAPIHandler>(), nullptr);
 }
 
 TEST_F(UserAccountTest, PauseEitherWayAndQuitStampTheLaunchDay) {
