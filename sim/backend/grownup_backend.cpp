@@ -118,6 +118,12 @@ struct GrownUpBackend::Impl {
   std::vector<ClaimDocument> documents;
   std::vector<GrownUpDevice> devices;
   std::vector<GrownUpReset> resets;
+  std::map<std::string, std::vector<ojson>> sessions;
+  std::map<std::string, ojson> recommendations, streaks, benchmarks, reports;
+  std::map<std::string, std::pair<int, float>> points;
+  std::vector<ojson> quiz;
+  std::map<std::pair<std::string, std::string>, std::string> gameData;  // user, game name
+  std::map<std::string, std::string> currency;
   std::string now = "2026-01-01T00:00:00";
   std::uint64_t counter = 0;
   std::mt19937_64 rng{std::random_device{}()};
@@ -274,6 +280,83 @@ struct GrownUpBackend::Impl {
     return Answer::Json(200, answer);
   }
 
+  Answer Sessions(const GrownUpUser& u, const RecordedRequest& rq) {
+    auto n = CountQuery(rq, "n");
+    if (!n) return Invalid("query", "n", "value is not a valid integer", "type_error.integer");
+    const auto& all = sessions[u.id];
+    const std::size_t take = std::min<std::size_t>(all.size(), static_cast<std::size_t>(*n));
+    ojson list = ojson::array();
+    for (std::size_t i = all.size() - take; i < all.size(); ++i) list.push_back(all[i]);
+    return Answer::Json(200, list);
+  }
+
+  static std::optional<int> CountQuery(const RecordedRequest& rq, const char* name) {
+    const std::string text = rq.Query(name);
+    if (text.empty() || text.size() > 6 || !std::all_of(text.begin(), text.end(), [](char c) {
+          return std::isdigit(static_cast<unsigned char>(c));
+        }))
+      return std::nullopt;
+    return std::stoi(text);
+  }
+
+  static Answer SetOrMissing(const std::map<std::string, ojson>& store, const std::string& id,
+                             const char* what) {
+    auto it = store.find(id);
+    if (it == store.end()) return Detail(404, std::string("no ") + what + " for this user");
+    return Answer::Json(200, it->second);
+  }
+
+  Answer Report(const GrownUpUser& u, const RecordedRequest& rq) {
+    BodyCheck check(rq);
+    ojson errors = ojson::array();
+    if (check.Readable())
+      for (const char* part : {"coverage", "durations", "frequencies", "pressure"}) {
+        const auto& body = check.Body();
+        auto date = [&](const char* key) {
+          return body[part].contains(key) && body[part][key].is_string() &&
+                 !body[part][key].get<std::string>().empty();
+        };
+        const bool ok =
+            body.contains(part) && body[part].is_object() && date("start_date") && date("end_date");
+        if (!ok) errors.push_back(Entry("body", part, "a start and an end date are required", "value_error"));
+      }
+    if (!check.Ok()) return check.Refusal();
+    if (!errors.empty()) return InvalidList(errors);
+    return SetOrMissing(reports, u.id, "report");
+  }
+
+  Answer Quiz(const RecordedRequest& rq) {
+    auto n = CountQuery(rq, "n");
+    if (!n) return Invalid("query", "n", "value is not a valid integer", "type_error.integer");
+    ojson list = ojson::array();
+    for (const auto& q : quiz) {
+      if (static_cast<int>(list.size()) >= *n) break;
+      if (q.value("language", "") == rq.Query("language") && q.value("category", "") == rq.Query("category"))
+        list.push_back(q);
+    }
+    return Answer::Json(200, list);
+  }
+
+  static bool IsJson(const std::string& text) {
+    return !nlohmann::json::parse(text, nullptr, false).is_discarded();
+  }
+
+  Answer GetGameData(const GrownUpUser& u, const RecordedRequest& rq) {
+    if (!rq.HasQuery("game_name"))
+      return Invalid("query", "game_name", "field required", "value_error.missing");
+    auto it = gameData.find({u.id, rq.Query("game_name")});
+    if (it == gameData.end()) return Detail(404, "no game data for " + rq.Query("game_name"));
+    return Answer::Text(200, it->second, "application/json");
+  }
+
+  Answer PostGameData(const GrownUpUser& u, const RecordedRequest& rq) {
+    if (!rq.HasQuery("game_name"))
+      return Invalid("query", "game_name", "field required", "value_error.missing");
+    if (!IsJson(rq.body)) return Invalid("body", "__root__", "Expecting value", "value_error.jsondecode");
+    gameData[{u.id, rq.Query("game_name")}] = rq.body;
+    return Answer::Text(201, "", "application/json");
+  }
+
   Answer ClaimDoc(GrownUpUser& u, const RecordedRequest& rq) {
     ojson errors = ojson::array();
     for (const char* name : {"file", "file_name", "file_type", "claim_id"})
@@ -351,6 +434,41 @@ GrownUpBackend::GrownUpBackend() : impl_(std::make_unique<Impl>()) {
   UserRoute("POST", "/insurance/claim/", [impl](GrownUpUser& u, RQ rq, PP) { return impl->Claim(u, rq); });
   UserRoute("POST", "/insurance/claim/doc",
             [impl](GrownUpUser& u, RQ rq, PP) { return impl->ClaimDoc(u, rq); });
+
+  // Brushing data and game data.
+  UserRoute("GET", "/brush_data/", [impl](GrownUpUser& u, RQ rq, PP) { return impl->Sessions(u, rq); });
+  UserRoute("GET", "/brush_data/recommendations", [impl](GrownUpUser& u, RQ, PP) {
+    auto it = impl->recommendations.find(u.id);
+    return Answer::Json(200, it == impl->recommendations.end() ? ojson::array() : it->second);
+  });
+  UserRoute("GET", "/brush_data/streak",
+            [impl](GrownUpUser& u, RQ, PP) { return Impl::SetOrMissing(impl->streaks, u.id, "streak"); });
+  UserRoute("GET", "/brush_data/benchmarks", [impl](GrownUpUser& u, RQ, PP) {
+    return Impl::SetOrMissing(impl->benchmarks, u.id, "benchmark");
+  });
+  UserRoute("GET", "/brush_data/rewards", [impl](GrownUpUser& u, RQ, PP) {
+    const auto p = impl->points.count(u.id) ? impl->points[u.id] : std::pair<int, float>{0, 0.0f};
+    return Answer::Json(200, ojson{{"points", p.first}, {"euros", p.second}});
+  });
+  UserRoute("POST", "/brush_data/report", [impl](GrownUpUser& u, RQ rq, PP) { return impl->Report(u, rq); });
+  Route("GET", "/game_data/quiz/questions", [impl](RQ rq, PP) {
+    std::lock_guard g(impl->m);
+    if (impl->tokens.find(Impl::BearerToken(rq)) == impl->tokens.end())
+      return Detail(401, "could not validate API token");
+    return impl->Quiz(rq);
+  });
+  UserRoute("GET", "/game_data/", [impl](GrownUpUser& u, RQ rq, PP) { return impl->GetGameData(u, rq); });
+  UserRoute("POST", "/game_data/", [impl](GrownUpUser& u, RQ rq, PP) { return impl->PostGameData(u, rq); });
+  UserRoute("GET", "/game_data/shared", [impl](GrownUpUser& u, RQ, PP) {
+    auto it = impl->currency.find(u.id);
+    return Answer::Text(200, it == impl->currency.end() ? "{}" : it->second, "application/json");
+  });
+  UserRoute("POST", "/game_data/currency", [impl](GrownUpUser& u, RQ rq, PP) {
+    if (!Impl::IsJson(rq.body))
+      return Invalid("body", "__root__", "Expecting value", "value_error.jsondecode");
+    impl->currency[u.id] = rq.body;
+    return Answer::Text(200, rq.body, "application/json");
+  });
 }
 
 GrownUpBackend::~GrownUpBackend() { Stop(); }
@@ -452,6 +570,62 @@ std::vector<GrownUpDevice> GrownUpBackend::Devices() const {
 std::vector<GrownUpReset> GrownUpBackend::PasswordResets() const {
   std::lock_guard g(impl_->m);
   return impl_->resets;
+}
+
+void GrownUpBackend::AddBrushSessions(const std::string& userId, std::vector<ojson> sessions) {
+  std::lock_guard g(impl_->m);
+  auto& list = impl_->sessions[userId];
+  for (auto& s : sessions) list.push_back(std::move(s));
+}
+
+void GrownUpBackend::SetRecommendations(const std::string& userId, ojson list) {
+  std::lock_guard g(impl_->m);
+  impl_->recommendations[userId] = std::move(list);
+}
+
+void GrownUpBackend::SetStreak(const std::string& userId, ojson streak) {
+  std::lock_guard g(impl_->m);
+  impl_->streaks[userId] = std::move(streak);
+}
+
+void GrownUpBackend::SetBenchmark(const std::string& userId, ojson benchmark) {
+  std::lock_guard g(impl_->m);
+  impl_->benchmarks[userId] = std::move(benchmark);
+}
+
+void GrownUpBackend::SetPoints(const std::string& userId, int points, float euros) {
+  std::lock_guard g(impl_->m);
+  impl_->points[userId] = {points, euros};
+}
+
+void GrownUpBackend::SetBrushReport(const std::string& userId, ojson report) {
+  std::lock_guard g(impl_->m);
+  impl_->reports[userId] = std::move(report);
+}
+
+void GrownUpBackend::AddQuizQuestions(std::vector<ojson> questions) {
+  std::lock_guard g(impl_->m);
+  for (auto& q : questions) impl_->quiz.push_back(std::move(q));
+}
+
+std::optional<std::string> GrownUpBackend::GameData(const std::string& userId,
+                                                    const std::string& gameName) const {
+  std::lock_guard g(impl_->m);
+  auto it = impl_->gameData.find({userId, gameName});
+  if (it == impl_->gameData.end()) return std::nullopt;
+  return it->second;
+}
+
+void GrownUpBackend::SetGameData(const std::string& userId, const std::string& gameName, std::string text) {
+  std::lock_guard g(impl_->m);
+  impl_->gameData[{userId, gameName}] = std::move(text);
+}
+
+std::optional<std::string> GrownUpBackend::CurrencyData(const std::string& userId) const {
+  std::lock_guard g(impl_->m);
+  auto it = impl_->currency.find(userId);
+  if (it == impl_->currency.end()) return std::nullopt;
+  return it->second;
 }
 
 void GrownUpBackend::SetNow(std::string dateText) {

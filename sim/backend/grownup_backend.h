@@ -23,6 +23,22 @@
 //   POST /insurance/claim/?policy_id=   the claim form -> the claim with its "claim_id"
 //   POST /insurance/claim/doc           multipart parts "file", "file_name", "file_type",
 //                                       "claim_id" -> {"claim_id", "file_id", "file_name", "file_type"}
+//   GET  /brush_data/?n=                the user's last n sessions (bare array, oldest first);
+//                                       n missing or not a number 422
+//   GET  /brush_data/recommendations    the recommendations a test set (bare array)
+//   GET  /brush_data/streak             the streak a test set, 404 when none
+//   GET  /brush_data/benchmarks         the benchmark a test set, 404 when none
+//   GET  /brush_data/rewards            {"points", "euros"}
+//   POST /brush_data/report             {"coverage", "durations", "frequencies", "pressure"},
+//                                       each {"start_date", "end_date"}, both given (else 422) -> the
+//                                       report a test set, 404 when none
+//   GET  /game_data/quiz/questions?n=&language=&category=  the first n questions of that
+//                                       language and category (bare array)
+//   GET  /game_data/?game_name=         the text stored for the user and game, 404 when none
+//   POST /game_data/?game_name=         a JSON body (else 422) stored for the user and game: 201, no body
+//   GET  /game_data/shared              the user's currency text ("{}" when none)
+//   POST /game_data/currency            a JSON body (else 422) stored as the user's currency,
+//                                       answered back
 // Everything is recorded by the underlying ScriptedHttpServer, where a test also scripts
 // answers and faults.
 
@@ -137,6 +153,20 @@ class GrownUpBackend {
 
   // The date text the backend writes for "now" (registrations, claims).
   void SetNow(std::string dateText);
+
+  // Brushing data a test sets per user: JSON bodies in the backend's own form.
+  void AddBrushSessions(const std::string& userId, std::vector<nlohmann::ordered_json> sessions);
+  void SetRecommendations(const std::string& userId, nlohmann::ordered_json list);
+  void SetStreak(const std::string& userId, nlohmann::ordered_json streak);
+  void SetBenchmark(const std::string& userId, nlohmann::ordered_json benchmark);
+  void SetPoints(const std::string& userId, int points, float euros);
+  void SetBrushReport(const std::string& userId, nlohmann::ordered_json report);
+  // Quiz questions, each with its "category" and "language".
+  void AddQuizQuestions(std::vector<nlohmann::ordered_json> questions);
+  // The stores of "/game_data/".
+  std::optional<std::string> GameData(const std::string& userId, const std::string& gameName) const;
+  void SetGameData(const std::string& userId, const std::string& gameName, std::string text);
+  std::optional<std::string> CurrencyData(const std::string& userId) const;
 
   // Adds a path below the REST root. UserRoute checks the bearer token and the
   // "target_user_id" first and runs `handler` on that user with the store locked.

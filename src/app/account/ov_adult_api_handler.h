@@ -34,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/account/ov_adult_brush_records.h"
 #include "app/account/ov_adult_records.h"
 #include "platform/engine/coroutine.h"
 #include "platform/engine/object.h"
@@ -75,6 +76,22 @@ class OV_AdultAPIHandler : public platform::engine::Behaviour {
   using InsuranceClaimReceiptData = ovadult::InsuranceClaimReceiptData;
   using ClaimDocumentResponse = ovadult::ClaimDocumentResponse;
   using RgbaImage = ovadult::RgbaImage;
+  // Brushing and game data (ov_adult_brush_records.h).
+  using BrushDataResponseJSON = ovadult::BrushDataResponseJSON;
+  using BrushDataResponse = ovadult::BrushDataResponse;
+  using Recommendation = ovadult::Recommendation;
+  using RecommendationsResponse = ovadult::RecommendationsResponse;
+  using BrushStreakInfoJSON = ovadult::BrushStreakInfoJSON;
+  using BrushStreakInfo = ovadult::BrushStreakInfo;
+  using BenchmarkStats = ovadult::BenchmarkStats;
+  using BenchmarkResponse = ovadult::BenchmarkResponse;
+  using PointsBalance = ovadult::PointsBalance;
+  using DateRange = ovadult::DateRange;
+  using BrushDataRequestJSON = ovadult::BrushDataRequestJSON;
+  using BrushReportResponseJSON = ovadult::BrushReportResponseJSON;
+  using BrushReport = ovadult::BrushReport;
+  using quizQuestionResponse = ovadult::quizQuestionResponse;
+  using BrushReminderInfo = ovadult::BrushReminderInfo;
 
   // Reader of the lists the backend answers as a bare JSON array.
   struct JsonHelper {
@@ -191,6 +208,39 @@ class OV_AdultAPIHandler : public platform::engine::Behaviour {
                               const ClaimRequest& userClaimData);
   void SendInsuranceClaimInvoice(GameObject* returnObject, const std::string& returnFunction,
                                  const InsuranceClaimReceiptData& userClaimData);
+
+  // ---- brushing and game data requests ----
+  // Texts put into a query (game name, language, category) are percent-encoded.
+  // GET /brush_data/?target_user_id=&n=: an array of BrushDataResponse (newest as answered).
+  void GetBrushData(GameObject* returnObject, const std::string& returnFunction, int sessionAmount);
+  // GET /brush_data/recommendations: an array of Recommendation; offline -1 at once, unsent.
+  void GetUserRecommendations(GameObject* returnObject, const std::string& returnFunction);
+  // GET /brush_data/streak: BrushStreakInfo.
+  void GetBrushStreakData(GameObject* returnObject, const std::string& returnFunction);
+  // GET /brush_data/benchmarks: BenchmarkResponse.
+  void GetBenchmarkData(GameObject* returnObject, const std::string& returnFunction);
+  // GET /brush_data/rewards (the user id, else the last user record's): PointsBalance,
+  // error-first.
+  void GetRewardStatus(GameObject* returnObject, const std::string& returnFunction);
+  // POST /brush_data/report with the four date ranges: BrushReport.
+  void GetBrushDataReport(GameObject* returnObject, const std::string& returnFunction,
+                          const BrushDataRequestJSON& requestDates);
+  // GET /game_data/quiz/questions?n=&language=&category=: an array of quizQuestionResponse.
+  void GetQuizQuestions(GameObject* returnObject, const std::string& returnFunction, int questionAmount,
+                        const std::string& language, const std::string& category);
+  // The game-data stores; routines the caller starts on this client
+  // (client->StartCoroutine(client->RetrieveGameData(page, "Got", "laser"))). Each wait also
+  // ends (-1) on an error of the HTTP layer.
+  // GET /game_data/?target_user_id=&game_name=: the body text for 2xx, -1 for anything else
+  // (a refused token too, which does not log out here).
+  platform::engine::Coroutine RetrieveGameData(GameObject* rObj, std::string rFunction, std::string gameName);
+  // POST /game_data/?target_user_id=&game_name= with `JsonStr`: "" for 2xx.
+  platform::engine::Coroutine SendGameData(GameObject* rObj, std::string rFunction, std::string gameName,
+                                           std::string JsonStr);
+  // GET /game_data/shared: the body text.
+  platform::engine::Coroutine RetrieveCurrencyData(GameObject* rObj, std::string rFunction);
+  // POST /game_data/currency with `JsonStr`: the body text.
+  platform::engine::Coroutine SendCurrencyData(GameObject* rObj, std::string rFunction, std::string JsonStr);
 
   // ---- how a request is read (shared with the other request groups of this client) ----
   enum class AnswerRule { ErrorFirst, StatusFirst, TextOnly };
