@@ -233,10 +233,22 @@ void OVCore::Awake() {
   }
 
   // The order binds: the device manager's connection manager hooks the BLE interface.
+  // A core made again after the earlier one was destroyed finds the backend client and the
+  // device manager still there and makes only a new BLE interface (the earlier core's went
+  // with it), which the device manager is then told about.
   auto hooks = Hooks();
   if (!Backend && hooks.CreateBackend) Backend = hooks.CreateBackend();
-  if (!BluetoothManager && hooks.CreateBluetoothManager) BluetoothManager = hooks.CreateBluetoothManager();
-  if (!DeviceManager && hooks.CreateDeviceManager) DeviceManager = hooks.CreateDeviceManager();
+  bool newInterface = false;
+  if (!BluetoothManager && hooks.CreateBluetoothManager) {
+    BluetoothManager = hooks.CreateBluetoothManager();
+    newInterface = BluetoothManager != nullptr;
+  }
+  if (!DeviceManager && hooks.CreateDeviceManager) {
+    DeviceManager = hooks.CreateDeviceManager();
+  } else if (DeviceManager && newInterface && hooks.BluetoothManagerReplaced) {
+    Log().Debug("Device manager kept, moving it onto the new bluetooth manager.");
+    hooks.BluetoothManagerReplaced(*DeviceManager);
+  }
   if (!Input && hooks.AttachInput) Input = hooks.AttachInput(*gameObject());
   if (hooks.DebugOverlayEnabled && hooks.DebugOverlayEnabled() && !DebugOverlay && hooks.AttachDebugOverlay)
     DebugOverlay = hooks.AttachDebugOverlay(*gameObject());

@@ -67,6 +67,9 @@ struct OVCoreManagerHooks {
   std::function<std::shared_ptr<OVBluetoothManager>()> CreateBluetoothManager;
   std::function<std::shared_ptr<OVDeviceManager>()> CreateDeviceManager;
   std::function<void(OVDeviceManager&)> UpdateDeviceManager;
+  // A re-created core made a new BLE interface while the device manager of the earlier core
+  // lives on: the device manager moves its hooks onto the new interface.
+  std::function<void(OVDeviceManager&)> BluetoothManagerReplaced;
   // Attaches OVInput to the OVCore object.
   std::function<OVComponentRef<OVInput>(GameObject&)> AttachInput;
   // OVInput.InputFieldCheck: a registered text field accepts input.

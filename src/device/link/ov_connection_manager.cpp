@@ -103,6 +103,11 @@ void OVConnectionManager::Install() {
   };
 }
 
+void OVConnectionManager::BluetoothManagerReplaced() {
+  logger.Debug("Hooking into the new bluetooth manager.");
+  Install();
+}
+
 OVConnectionManager::~OVConnectionManager() {
   for (auto& [address, tasks] : brushes_) {
     if (tasks.readTask.IsValid()) tasks.readTask.Abort();

@@ -101,6 +101,8 @@ class OVConnectionManager : public IOVConnectionManager,
   // Connecting off, stopwatch dropped, every pre-ready task and bootloader reconnect aborted.
   void Deinitialise() override;
   void SetMotorStateCallbacks(DeviceAction onMotorTurnedOn, DeviceAction onMotorTurnedOff) override;
+  // Hooks the read and subscribe error handlers onto the interface OVCore holds now.
+  void BluetoothManagerReplaced() override;
 
   // True from GetOndavi until the attempt has ended. Any thread.
   bool Connecting() const { return connecting_->load(); }

@@ -45,6 +45,9 @@ void OVDeviceManager::InstallCoreHooks() {
   auto& hooks = OVCore::ManagerHooks();
   hooks.CreateDeviceManager = [] { return std::make_shared<OVDeviceManager>(); };
   hooks.UpdateDeviceManager = [](OVDeviceManager& manager) { manager.Update(); };
+  hooks.BluetoothManagerReplaced = [](OVDeviceManager& manager) {
+    if (manager.ConnectionManager) manager.ConnectionManager->BluetoothManagerReplaced();
+  };
 }
 
 OVDeviceManager::OVDeviceManager() {

@@ -32,6 +32,9 @@ class IOVConnectionManager {
   virtual void Deinitialise() = 0;
   // The motor-state callbacks of its OVDeviceModelManager (motor turning on and off).
   virtual void SetMotorStateCallbacks(DeviceAction onMotorTurnedOn, DeviceAction onMotorTurnedOff) = 0;
+  // A new core made a new BLE interface (OVCore::BluetoothManager) while this one lived on:
+  // whatever it hooked onto the old interface it hooks onto the new one.
+  virtual void BluetoothManagerReplaced() {}
 };
 
 // The brush's API service (OVServiceAPI, kept in OVDevice::Services under "OVServiceAPI") as

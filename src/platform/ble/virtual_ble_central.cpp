@@ -462,6 +462,11 @@ void VirtualBleCentral::Initialise(bool as_central, bool as_peripheral, ActionCa
   if (!as_central || as_peripheral) Log()->debug("Only the central role is simulated.");
   on_error_ = std::move(on_error);
   initialising_ = true;
+  if (withheld_initialise_ > 0) {
+    --withheld_initialise_;
+    Log()->debug("Initialise withheld: no answer will come.");
+    return;
+  }
   Schedule(clock_->Now(), kPriorityAnswer, false, [this, cb = std::move(on_initialised)] {
     std::lock_guard lock(mutex_);
     initialising_ = false;
@@ -982,9 +987,15 @@ void VirtualBleCentral::SetMtuAnswer(std::optional<int> mtu) {
   mtu_answer_ = mtu;
 }
 
+void VirtualBleCentral::WithholdInitialise(int times) {
+  std::lock_guard lock(mutex_);
+  withheld_initialise_ = times > 0 ? times : 0;
+}
+
 void VirtualBleCentral::ClearFaults() {
   std::lock_guard lock(mutex_);
   faults_.clear();
+  withheld_initialise_ = 0;
   mtu_answer_.reset();
 }
 

@@ -108,6 +108,9 @@ class VirtualBleCentral final : public BleCentral {
   void InjectFault(LinkFault fault);
   // Every MTU exchange answers `mtu` (any value, also nonsense); none restores negotiation.
   void SetMtuAnswer(std::optional<int> mtu);
+  // The next `times` calls of Initialise are never answered: the stack stays initialising, as
+  // a phone's Bluetooth stack sometimes does after the app returns from the background.
+  void WithholdInitialise(int times = 1);
   void ClearFaults();
 
   // ---- Link model ----
@@ -213,6 +216,7 @@ class VirtualBleCentral final : public BleCentral {
   bool enabled_ = true;
   bool initialised_ = false;
   bool initialising_ = false;
+  int withheld_initialise_ = 0;  // Initialise calls still to go unanswered
   ErrorCallback on_error_;
   ScanMode scan_mode_ = ScanMode::Balanced;
 

@@ -496,6 +496,16 @@ void Engine::SetPause(bool paused) {
   r_->CompactIfIdle();
 }
 
+void Engine::LeaveApp() {
+  SetFocus(false);
+  SetPause(true);
+}
+
+void Engine::ReturnToApp() {
+  SetPause(false);
+  SetFocus(true);
+}
+
 void Engine::Quit() {
   if (!IsMainThread()) {
     MainThreadDispatcher::Enqueue([] {

@@ -23,6 +23,9 @@
 //
 // Focus, pause and quit are delivered at once when set on the main thread (queued to the
 // next frame when set from another thread). Quit also saves the preferences and ends Run().
+// A phone sends them in a fixed order, which LeaveApp and ReturnToApp play: leaving the app
+// (home button, a system settings page) is the focus loss, then the pause; coming back is
+// the resume, then the focus gain.
 
 #include <cstdint>
 #include <functional>
@@ -112,6 +115,10 @@ class Engine {
   // Application events.
   void SetFocus(bool has_focus);
   void SetPause(bool paused);
+  // The app goes to the background: SetFocus(false), then SetPause(true).
+  void LeaveApp();
+  // The app comes back: SetPause(false), then SetFocus(true).
+  void ReturnToApp();
   void Quit();
   bool IsFocused() const;
   bool IsPaused() const;

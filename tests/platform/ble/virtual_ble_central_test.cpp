@@ -418,5 +418,20 @@ TEST(BleHex, RoundTripAndRefusals) {
   EXPECT_EQ(ToHex(b), "540254657374");  // untouched by a refusal
 }
 
+TEST_F(VirtualBleCentralTest, WithheldInitialiseStaysUnansweredOnce) {
+  central.WithholdInitialise();
+  int done = 0;
+  central.Initialise(true, false, [&] { ++done; }, [&](const std::string& e) { errors.push_back(e); });
+  central.RunUntilIdle();
+  EXPECT_EQ(done, 0);
+  EXPECT_FALSE(central.IsInitialised());
+  EXPECT_TRUE(errors.empty());
+  // The next start is answered as usual.
+  central.Initialise(true, false, [&] { ++done; }, [&](const std::string& e) { errors.push_back(e); });
+  central.RunUntilIdle();
+  EXPECT_EQ(done, 1);
+  EXPECT_TRUE(central.IsInitialised());
+}
+
 }  // namespace
 }  // namespace platform::ble

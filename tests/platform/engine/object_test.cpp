@@ -94,6 +94,20 @@ TEST_F(Lifecycle, FocusPauseQuitReachLiveActiveComponentsInCreationOrder) {
   EXPECT_TRUE(engine->QuitRequested());
 }
 
+TEST_F(Lifecycle, LeavingAndReturningSendTheirEventsInThePhonesOrder) {
+  GameObject::Create("one")->AddComponent<Recorder>(&j, "1");
+  j.clear();
+  engine->LeaveApp();
+  EXPECT_THAT(j, ElementsAre("1.Blur", "1.Pause"));
+  EXPECT_FALSE(engine->IsFocused());
+  EXPECT_TRUE(engine->IsPaused());
+  j.clear();
+  engine->ReturnToApp();
+  EXPECT_THAT(j, ElementsAre("1.Resume", "1.Focus"));
+  EXPECT_TRUE(engine->IsFocused());
+  EXPECT_FALSE(engine->IsPaused());
+}
+
 TEST_F(Lifecycle, FocusFromAnotherThreadArrivesAtNextTick) {
   j.clear();
   GameObject::Create("one")->AddComponent<Recorder>(&j, "1");
