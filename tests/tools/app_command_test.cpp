@@ -234,6 +234,38 @@ TEST(AppCommandTest, FirmwareUpdateFromTheConnectionScreen) {
   for (const char* file : {"update_UPGRADEAVAILABLE.png", "update_INPROGRESS.png", "update_progress.png",
                            "update_COMPLETE.png", "updated.png"})
     EXPECT_TRUE(IsPng(shots.path() / file)) << file << "\n" << r.out;
+TEST(AppCommandTest, SeasonalDayGreetsOnceAndALeaveEndsWithTheBrushReadyAgain) {
+  testing_support::TempDir shots, data;
+  testing_support::WriteFile(shots.path() / "leave.txt", "8 leave\n13 return\n");
+  RunResult r = tooltest::Run({"app", "--headless", "--edition", "HARBOR", "--date", "2025-12-01", "--script",
+                               (shots.path() / "leave.txt").string(), "--screenshot", shots.str(), "--data-dir",
+                               data.str(), "--seconds", "22"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("clock starts on 2025-12-01"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("seasonal toggle off"), std::string::npos) << r.out;
+  const auto greeting = r.out.find("seasonal greeting shown");
+  ASSERT_NE(greeting, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("seasonal greeting shown", greeting + 1), std::string::npos) << r.out;
+  const auto back = r.out.find("return");
+  ASSERT_NE(back, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("brush no longer Ready"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("brush Ready", back), std::string::npos) << r.out;
+
+  // The same folder on a later day of the window: the greeting was seen already.
+  r = tooltest::Run({"app", "--headless", "--edition", "HARBOR", "--date", "2025-12-02", "--data-dir", data.str(),
+                     "--seconds", "8"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("seasonal toggle"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("seasonal greeting shown"), std::string::npos) << r.out;
+
+  r = tooltest::Run({"app", "--headless", "--edition", "HARBOR", "--date", "2025-10-31", "--seconds", "8"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("seasonal toggle"), std::string::npos) << r.out;
+  for (const char* bad : {"2025-13-01", "1.12.2025", "2025-12-01x"}) {
+    r = tooltest::Run({"app", "--edition", "VELLORA", "--date", bad});
+    EXPECT_EQ(r.code, 1) << bad;
+    EXPECT_NE(r.err.find("--date takes a day"), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ std::vector<AppScriptStep> ParseAppScript(const std::string& text) {
     if (!std::isfinite(step.at) || step.at < 0 || step.at > 3600)
       throw fail("the time must lie in 0 to 3600 s");
     std::string verb;
-    if (!(words >> verb)) throw fail("an action (tap, back, screenshot, type) follows the time");
+    if (!(words >> verb)) throw fail("an action (tap, back, screenshot, type, leave, return) follows the time");
     if (verb == "tap") {
       double x, y;
       if (!(words >> x >> y) || !std::isfinite(x) || !std::isfinite(y) || x < 0 || y < 0 || x > 100000 ||
@@ -43,6 +43,10 @@ std::vector<AppScriptStep> ParseAppScript(const std::string& text) {
       step.y = static_cast<float>(y);
     } else if (verb == "back") {
       step.kind = AppScriptStep::Kind::Back;
+    } else if (verb == "leave") {
+      step.kind = AppScriptStep::Kind::Leave;
+    } else if (verb == "return") {
+      step.kind = AppScriptStep::Kind::Return;
     } else if (verb == "screenshot") {
       step.kind = AppScriptStep::Kind::Screenshot;
       if (!(words >> step.name)) throw fail("screenshot takes a name");
@@ -82,10 +86,14 @@ std::string AppScriptHelp() {
          "  SECONDS back             the back key, released\n"
          "  SECONDS screenshot NAME  a picture NAME.png into the --screenshot folder\n"
          "  SECONDS type TEXT        TEXT (the rest of the line) typed into the focused field\n"
+         "  SECONDS leave            the app goes to the background (home button, a settings page)\n"
+         "  SECONDS return           the app comes back to the foreground\n"
          "SECONDS counts virtual time from the start of the app, e.g.\n"
          "  2.5 tap 540 960\n"
          "  4   back\n"
-         "  5   screenshot after-back\n";
+         "  5   screenshot after-back\n"
+         "  8   leave\n"
+         "  13  return\n";
 }
 
 }  // namespace ondavi_tool

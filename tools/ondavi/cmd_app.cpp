@@ -26,7 +26,9 @@
 #include "app/account/start_login.h"
 #include "app/games/game_data.h"
 #include "app/games/game_system.h"
+#include "app/games/games_shell_seam.h"
 #include "app/games/shell_bridge.h"
+#include "app/shell/generic_popup_controller.h"
 #include "app/screens/ov_connect_ui.h"
 #include "app/screens/settings_menu.h"
 #include "app/screens/upgrade_popup.h"
@@ -50,6 +52,7 @@
 #include "platform/engine/player_prefs.h"
 #include "platform/render/app_host.h"
 #include "platform/render/renderer.h"
+#include "platform/ui/date_time.h"
 #include "platform/ui/input.h"
 #include "sim/brush/bootloader_common.h"
 #include "sim/app/app_boot.h"
@@ -78,6 +81,7 @@ struct AppOptions {
   std::string phoneLanguage;
   std::string familyBackend;
   std::string grownUpBackend;
+  std::string date;  // YYYY-MM-DD: the day the clock starts on (09:00 local time)
   double seconds = 0;
   int width = 1080, height = 1920;
   bool verbose = false;
@@ -176,6 +180,11 @@ class AppRun {
     if (!o_.script.empty()) steps = LoadAppScript(o_.script);
     const sim::BrushingScript brushing = o_.brushScript.empty() ? DefaultGameBrushing() : LoadScript(o_.brushScript);
     const Ondavi::DeviceModel model = ParseModelName(o_.model);
+    std::optional<platform::ui::DateTime> startDay;
+    if (!o_.date.empty()) {
+      startDay = ParseDay(o_.date);
+      if (!startDay) throw ToolError("--date takes a day as YYYY-MM-DD, not '" + o_.date + "'");
+    }
 
     platform::engine::Application::SetProductName(app::AppStartHook::ProductNameFor(*edition));
     platform::engine::Screen::SetSize(o_.width, o_.height);
@@ -234,6 +243,11 @@ class AppRun {
     } else {
       brush_ = appWorld_->AddBrush(model);
       appWorld_->BrushInGames(brush_, brushing);
+    }
+    if (startDay) {
+      world_->clock->SetUtc(platform::Clock::UtcTimePoint(std::chrono::duration_cast<platform::Clock::Duration>(
+          std::chrono::duration<double>(startDay->ToUnixSeconds()))));
+      std::printf("  clock starts on %s\n", o_.date.c_str());
     }
     if (o_.firmwareUpdate) PrepareFirmwareUpdate(model);
     gameEdition_ = app::IsGameSystemEdition(*edition);
@@ -329,10 +343,12 @@ class AppRun {
       }
       // The connection screen once the brush is Ready and its first battery samples (with the
       // brush's name) are drawn.
-      if (readyAt_ < 0 && BrushReady()) {
-        readyAt_ = world_->Elapsed();
-        std::printf("  %6.2f s  brush Ready\n", readyAt_);
-      }
+      const bool ready = BrushReady();
+      if (ready && !wasReady_) std::printf("  %6.2f s  brush Ready\n", world_->Elapsed());
+      if (!ready && wasReady_) std::printf("  %6.2f s  brush no longer Ready\n", world_->Elapsed());
+      wasReady_ = ready;
+      if (readyAt_ < 0 && ready) readyAt_ = world_->Elapsed();
+      ReportSeasonal();
       if (readyAt_ >= 0 && !readyShot_ && world_->Elapsed() >= readyAt_ + 1.0) {
         readyShot_ = true;
         Shoot("brush_ready.png");
@@ -516,6 +532,14 @@ class AppRun {
         platform::ui::InputInjector::TypeText(step.name);
         std::printf("  %6.2f s  type %s\n", world_->Elapsed(), step.name.c_str());
         break;
+      case AppScriptStep::Kind::Leave:
+        std::printf("  %6.2f s  leave\n", world_->Elapsed());
+        world_->engine->LeaveApp();
+        break;
+      case AppScriptStep::Kind::Return:
+        std::printf("  %6.2f s  return\n", world_->Elapsed());
+        world_->engine->ReturnToApp();
+        break;
     }
   }
 
@@ -601,6 +625,29 @@ class AppRun {
     return state >= 0 && state < 7 ? names[state] : "?";
   }
 
+  // A day as YYYY-MM-DD at 09:00 of the phone's local time.
+  static std::optional<platform::ui::DateTime> ParseDay(const std::string& text) {
+    int y = 0, m = 0, d = 0;
+    char dash1 = 0, dash2 = 0, extra = 0;
+    std::istringstream in(text);
+    if (text.size() != 10 || !(in >> y >> dash1 >> m >> dash2 >> d) || dash1 != '-' || dash2 != '-' ||
+        (in >> extra) || y < 2000 || y > 2100)
+      return std::nullopt;
+    return platform::ui::DateTime::Create(y, m, d, 9, 0, 0, 0, platform::ui::DateTimeKind::Local);
+  }
+
+  // The seasonal toggle when the connection screen carries one, and the greeting when it shows.
+  void ReportSeasonal() {
+    app::OVConnectUI* ui = app::OVConnectUI::instance;
+    if (!ui || ui == seasonalReported_) return;
+    seasonalReported_ = ui;
+    if (ui->christmasMode.Get())
+      std::printf("  %6.2f s  seasonal toggle %s\n", world_->Elapsed(),
+                  app::GamesShell().IsChristmasActive() ? "on" : "off");
+    if (auto* greeting = ui->christmasAlert.Get(); greeting && greeting->gameObject()->ActiveInHierarchy())
+      std::printf("  %6.2f s  seasonal greeting shown\n", world_->Elapsed());
+  }
+
   static bool DeviceLayerUp() {
     auto manager = Ondavi::OVCore::BluetoothManager;
     return Ondavi::OVCore::Input.Get() && manager &&
@@ -655,6 +702,8 @@ class AppRun {
   double wokeAt_ = -1;
   int popupShown_ = -1;
   double popupShotAt_ = -1;
+  bool wasReady_ = false;
+  app::OVConnectUI* seasonalReported_ = nullptr;
 };
 
 }  // namespace
@@ -701,6 +750,7 @@ void AddApp(CLI::App& app, int* exitCode) {
                   "The family backend's REST root (default: the local one), e.g. https://host/api/v1");
   cmd->add_option("--grownup-backend", o->grownUpBackend,
                   "The grown-up backend's REST root (default: the local one), e.g. https://host/api/v1");
+  cmd->add_option("--date", o->date, "The day the phone's clock starts on, YYYY-MM-DD (default: today)");
   cmd->add_flag("--headless", o->headless, "Never open a window (default: a window when a display exists)");
   cmd->add_flag("--brushing", o->brushing,
                 "The virtual brush brushes its brushing script (--brush-script or the default) all the time, "

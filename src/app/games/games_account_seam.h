@@ -165,6 +165,8 @@ class GamesAccountSeam {
   virtual void ResetPassword(const std::string& user, GameObject* rObj, const std::string& rFunction) = 0;
   // OV_AdultAPIHandler.ResetPassword: the grown-up backend's reset for the e-mail.
   virtual void ResetPasswordAdult(GameObject* rObj, const std::string& rFunction, const std::string& email) = 0;
+  // UserAccount.hideFeedbackMessages: the user hid the pressure feedback messages.
+  virtual bool hideFeedbackMessages() = 0;
 };
 
 // The installed account services (the stand-in until the account room installs its own).
@@ -257,6 +259,7 @@ class GamesAccountStandIn : public GamesAccountSeam {
   bool accountInfoChanged = false;
   int brushMode = 0;
   std::vector<std::string> screenEvents;
+  bool hideFeedback = false;
 
   void SetLastOndaviDevice(const std::string& serial) override { lastDevice = serial; }
   void SetLastOndaviFirmware(const std::string& version) override { lastFirmware = version; }
@@ -273,6 +276,7 @@ class GamesAccountStandIn : public GamesAccountSeam {
   void AddNewOndavi(const gseam::UserOndavi& record, GameObject* rObj, const std::string& rFunction) override;
   int defaultBrushMode() override { return brushMode; }
   void LogNewScreenEvent(const std::string& screenLabel) override { screenEvents.push_back(screenLabel); }
+  bool hideFeedbackMessages() override { return hideFeedback; }
   // Requests of that name.
   int Count(const std::string& requestName) const;
 

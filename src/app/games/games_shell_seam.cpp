@@ -7,6 +7,7 @@
 #include "app/games/game_system.h"
 #include "app/games/games_account_seam.h"
 #include "app/games/games_ui_seam.h"
+#include "app/shell/android_functions.h"
 #include "app/shell/text_ui_helper.h"
 #include "app/games/minor_components.h"
 #include "app/games/time_script.h"
@@ -459,6 +460,24 @@ void GamesShellStandIn::PlayUIButtonSound(bool positive) {
 }
 
 void GamesShellStandIn::SetOVCoreDuration() { Note("SetOVCoreDuration()"); }
+
+void GamesShellStandIn::OpenSettings() {
+  Note("OpenSettings()");
+  AndroidFunctions::OpenSettings();
+}
+
+void GamesShellStandIn::OpenLocationSettings() {
+  Note("OpenLocationSettings()");
+  AndroidFunctions::OpenLocationSettings();
+}
+
+void GamesShellStandIn::OpenAppSettings() {
+  Note("OpenAppSettings()");
+  AndroidFunctions::OpenAppSettings();
+}
+
+platform::ui::Color GamesShellStandIn::signalBlue() { return gseam::HexToColor("003E7E"); }
+platform::ui::Color GamesShellStandIn::ondaviLightGrey() { return gseam::HexToColor("ADAFB2FF"); }
 
 void GamesShellStandIn::ShowPulsar_FirstRun() {
   firstRunPanelActive = true;

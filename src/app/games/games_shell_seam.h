@@ -250,6 +250,14 @@ class GamesShellSeam {
   virtual std::string fontMaterial_Bold() = 0;
   // GlobalUIController.ShowDebugMenu: the debug menu (nothing in production builds).
   virtual void ShowDebugMenu() = 0;
+  // AndroidFunctions: the Android general settings (falling back to the app's page), the
+  // location settings (falling back to the general ones) and this app's details page.
+  virtual void OpenSettings() = 0;
+  virtual void OpenLocationSettings() = 0;
+  virtual void OpenAppSettings() = 0;
+  // CorporateColors.signalBlue ("003E7E") and .ondaviLightGrey ("ADAFB2FF").
+  virtual platform::ui::Color signalBlue() = 0;
+  virtual platform::ui::Color ondaviLightGrey() = 0;
 };
 
 // The installed shell services (the stand-in until the shell installs its own).
@@ -422,6 +430,13 @@ class GamesShellStandIn : public GamesShellSeam {
   std::string fontMaterial_Bold() override { return boldMaterialName; }
   void ShowDebugMenu() override;
 
+  // Written down, then opened through the shell's AndroidFunctions (the Android bridge
+  // records the page).
+  void OpenSettings() override;
+  void OpenLocationSettings() override;
+  void OpenAppSettings() override;
+  platform::ui::Color signalBlue() override;
+  platform::ui::Color ondaviLightGrey() override;
   // Plays the user on the shared alert: closes the notice (its receiver gets the message), or
   // answers the question with 1 or 0. Nothing while it is hidden.
   void CloseAlert();

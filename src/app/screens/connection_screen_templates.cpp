@@ -136,6 +136,7 @@ void RegisterConnectionScreenTemplates() {
   platform::ui::Templates::Register(OVConnectUI::ButtonsTemplatePath, BuildButtons);
   platform::ui::Templates::Register(OVConnectUI::AlertTemplatePath, BuildAlert);
   RegisterUpdatePopupTemplates();
+  RegisterSeasonalTemplates();
 }
 
 }  // namespace app

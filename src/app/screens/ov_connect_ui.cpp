@@ -544,16 +544,6 @@ void OVConnectUI::MissingOndaviResult(int result) {
   popupActive = false;
 }
 
-// The settings each of these alerts leads to are opened by the return checks of the screen;
-// until they arrive, dismissing only uncovers the screen.
-void OVConnectUI::BluetoothPopupDismissed() { popupActive = false; }
-void OVConnectUI::LocationPopupDismissed() { popupActive = false; }
-void OVConnectUI::PermissionPopupDismissed() { popupActive = false; }
-
-void OVConnectUI::StartSettingsChangeOVCoreCheck() {
-  Ondavi::OVDebug::Log("Bluetooth is still starting; the device-layer restart check is not part of this build.");
-}
-
 // ---- battery, background recording, buttons ----
 
 void OVConnectUI::UpdateBatteryButtons() {

@@ -24,6 +24,9 @@
 #include "platform/engine/coroutine.h"
 #include "platform/engine/object.h"
 #include "platform/tasks/clock.h"
+#include "app/games/games_shell_seam.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/text.h"
 #include "platform/ui/transform.h"
 
 namespace Ondavi {
@@ -120,6 +123,62 @@ class OVConnectUI : public platform::engine::Behaviour {
   bool connectCheck_locationPermissionGranted = false;
   bool connectCheck_bluetoothOn = false;
 
+  // ---- focus and the checks on a return (ov_connect_ui_return.cpp) ----
+  // A focus change this soon after a focus loss or pause is dropped; the restart check waits
+  // this long after a return, and a restarted device layer this long before its interface
+  // is looked for; allowOVToggle opens this long after the last handled focus change.
+  static inline platform::Clock::Duration MinorDefocusWindow = std::chrono::milliseconds(250);
+  static inline double ReturnCheckDelaySeconds = 1.0;
+  static inline double CoreResetSettleSeconds = 1.125;
+  static inline platform::Clock::Duration ToggleAfterFocus = std::chrono::milliseconds(100);
+  static inline const std::string CoreContainerName = "OVCoreContainer";
+  // The state when the app left: BLE above Initialising, location on, permission granted.
+  bool previousState_bluetoothOn = false;
+  bool previousState_locationOn = false;
+  bool previousState_locationPermissionGranted = false;
+  bool locChanged = false;
+  bool locPChanged = false;
+  bool currentAppFocusState = true;
+  bool appInFocus = true;
+  platform::Clock::TimePoint lastFocusEvent = platform::Clock::TimePoint::min();
+  platform::Clock::TimePoint lastDefocusEvent = platform::Clock::TimePoint::min();
+  bool appReturnCheckInProgress = false;
+  platform::engine::CoroutineHandle returnSettingsCheck;
+  bool waitForOVCoreReset = false;
+
+  // Records the state before the app leaves (and hides a Bluetooth, location or permission
+  // alert, remembering which one sent the user away).
+  void PrepareAppReturnSettingsCheck();
+  // Allowing sets player 1's attempt counter to 0 and ends its manual connection; forbidding
+  // adds 1 to it.
+  void SetOVAutoRescan(bool allow);
+  // True once 0.1 s have passed since the last handled focus change.
+  bool allowOVToggle() const;
+  // The return check: 1 s after a return, restarts the device layer once per run when the
+  // BLE interface is still down while location is usable, then allows rescans again.
+  platform::engine::Coroutine SettingsChangeOVCoreCheck();
+
+  // ---- seasonal toggle and popup (ov_connect_ui_seasonal.cpp) ----
+  static inline const std::string ChristmasToggleTemplatePath = "UI_Resources/ChristmasToggle";
+  static inline const std::string ChristmasPopupTemplatePath = "UI_Resources/ChristmasPopup";
+  static inline float ChristmasToggleDuration = 0.3f;
+  std::string christmasPopupKey = "SeenChristmasPopup";
+  std::vector<gseam::AppType> christmasGames{gseam::AppType::VELLORA, gseam::AppType::LANTERN,
+                                            gseam::AppType::HARBOR, gseam::AppType::CAROUSEL};
+  std::string christmasToggle = ChristmasToggleTemplatePath;
+  std::string christmasPopup = ChristmasPopupTemplatePath;
+  platform::engine::ObjectRef<platform::engine::GameObject> christmasMode;
+  platform::engine::ObjectRef<platform::ui::RectTransform> christmasToggleRect;
+  platform::engine::ObjectRef<platform::ui::Image> christmasToggleBG;
+  platform::engine::ObjectRef<platform::ui::RectTransform> christmasToggleButton;
+  platform::engine::ObjectRef<platform::ui::Image> christmasButtonImage;
+  platform::engine::ObjectRef<platform::ui::TextLabel> christmasToggleLabel;
+  platform::engine::ObjectRef<GenericPopupController> christmasAlert;
+
+  void ToggleChristmasMode();
+  void ShowChristmasPopup();
+  platform::engine::Coroutine AnimateChristmasToggle(bool turnOn, bool instant);
+
   // ---- operations ----
   void IntialiseMenuElement();
   void UpdateOndaviSystem();
@@ -169,6 +228,8 @@ class OVConnectUI : public platform::engine::Behaviour {
   void Start() override;
   void Update() override;
   void OnDestroy() override;
+  void OnApplicationFocus(bool hasFocus) override;
+  void OnApplicationPause(bool paused) override;
 
  private:
   void FrameStep();
@@ -189,12 +250,12 @@ class OVConnectUI : public platform::engine::Behaviour {
   // A popup this screen placed outside its own object (the grown-up app's global layer) goes
   // with the screen.
   void DestroyUpdatePopup();
-  // Hooks of the later parts of the screen: the seasonal toggle (step 6) and the restart
-  // check of the device layer after a stuck Bluetooth start. They do nothing until those
-  // parts arrive.
-  void SetupSeasonalToggle() {}
+  // The seasonal toggle (step 6), the restart check of the device layer after a stuck
+  // Bluetooth start, and the focus rule (ov_connect_ui_seasonal.cpp, ov_connect_ui_return.cpp).
+  void SetupSeasonalToggle();
   void StartSettingsChangeOVCoreCheck();
-  bool SeasonalPopupShown() const { return false; }
+  bool SeasonalPopupShown() const;
+  void FocusRule(bool focus);
 
   bool started_ = false;
 };
@@ -210,5 +271,7 @@ struct ConnectionScreenScene {
   int sortingOrder = 5;
 };
 OVConnectUI* CreateConnectionScreen(const ConnectionScreenScene& scene);
+// The seasonal toggle's and greeting's templates (part of RegisterConnectionScreenTemplates).
+void RegisterSeasonalTemplates();
 
 }  // namespace app

@@ -227,6 +227,14 @@ const std::vector<std::pair<std::string, std::string>>& ScreenTextsEnglish() {
       {"_GenericText_Yes", "Yes"},
       {"_GenericText_No", "No"},
       {"_LinkToOndaviWebsite", "https://ondavi.example/brushes"},
+      // The seasonal toggle and greeting of the connection screen.
+      {"_ChristmasPopup_SeasonGreeting", "Season's greetings!"},
+      {"_ChristmasPopup_SataGift", "Santa left a gift for you:"},
+      {"_ChristmasPopup_ContentText", "a winter level and snowy enemies to brush away."},
+      {"_ChristmasPopup_HaveFun", "Have fun and happy holidays!"},
+      {"_GenericText_OK", "OK"},
+      {"_GenericText_On", "On"},
+      {"_GenericText_Off", "Off"},
       // The sibling-app page.
       {"_BundlePage_Button_Playing", "You are playing"},
       {"_BundlePage_Button_Play", "Play"},

@@ -152,6 +152,7 @@ class OVInput : public platform::engine::Behaviour {
   void SetTargetSessionDuration(int duration);
   std::string GetSensorsJSON(int player);
   void SetPressureFeedback(bool enable);
+  bool PressureFeedbackEnabled() const { return pressureFeedbackEnabled.load(); }
   bool CalibratePressureThreshold(int time, int player, std::function<void(float)> onFinished);
   void SetOnlinePressureThresholdForce(float force, int player);
   void SetOnlineSpeedThreshold(int limit, int player);

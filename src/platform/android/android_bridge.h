@@ -78,6 +78,24 @@ class AndroidBridge {
     return true;
   }
 
+  // System pages (settings, location, an app's details) opened by starting an activity from
+  // the current activity. The intent of a page: its action and, for an app's details page,
+  // the data uri ("package:" + the package name), a category and flags.
+  struct ActivityIntent {
+    std::string action;
+    std::string data;
+    std::string category;
+    int flags = 0;
+    bool operator==(const ActivityIntent&) const = default;
+  };
+  static constexpr const char* kStartActivity = "startActivity";
+  // Starts the page; false, with the reason in `error`, when no activity handles the intent.
+  // Without an Android runtime (the default) every page is refused.
+  virtual bool StartActivity(const ActivityIntent& intent, std::string* error = nullptr) {
+    if (error) *error = "No activity found to handle the intent " + intent.action;
+    return false;
+  }
+
   // Build$VERSION.SDK_INT, 0 when it cannot be read.
   int SdkLevel() { return GetStaticIntField(kBuildVersionClass, kSdkIntField).value_or(0); }
 

@@ -167,4 +167,32 @@ bool FakeAndroidBridge::HasUserAuthorizedPermission(const std::string& permissio
   return granted;
 }
 
+void FakeAndroidBridge::SetActivityMissing(const std::string& action, bool missing) {
+  std::lock_guard g(mutex_);
+  if (missing)
+    missing_activities_.insert(action);
+  else
+    missing_activities_.erase(action);
+}
+
+std::vector<std::string> FakeAndroidBridge::StartedActivities() const {
+  std::vector<std::string> out;
+  for (const auto& call : log_.Calls())
+    if (call.name == kStartActivity && call.args.size() == 5 && call.args[4] == "started")
+      out.push_back(call.args[0]);
+  return out;
+}
+
+bool FakeAndroidBridge::StartActivity(const ActivityIntent& intent, std::string* error) {
+  bool missing;
+  {
+    std::lock_guard g(mutex_);
+    missing = missing_activities_.count(intent.action) > 0;
+  }
+  Note(kStartActivity, {intent.action, intent.data, intent.category, std::to_string(intent.flags),
+                        missing ? "refused" : "started"});
+  if (missing && error) *error = "No Activity found to handle Intent { act=" + intent.action + " }";
+  return !missing;
+}
+
 }  // namespace platform::android

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ class FakeAndroidBridge final : public AndroidBridge {
   // Location services (default on) and the permissions held (default: every one asked of).
   void SetLocationEnabled(bool on);
   void SetPermissionGranted(const std::string& permission, bool granted);
+  // Pages that no activity handles on this phone (by intent action); every other page opens.
+  void SetActivityMissing(const std::string& action, bool missing = true);
+  // The actions of the pages that were opened, in order.
+  std::vector<std::string> StartedActivities() const;
   // Runs on the calling thread for every call, after it was recorded.
   void SetOnCall(std::function<void(const BridgeCall&)> on_call);
 
@@ -52,6 +57,9 @@ class FakeAndroidBridge final : public AndroidBridge {
   std::string GetMessage() override;
   bool IsLocationServiceEnabled() override;
   bool HasUserAuthorizedPermission(const std::string& permission) override;
+  // Recorded as "startActivity" with the action, data, category, flags and "started" or
+  // "refused".
+  bool StartActivity(const ActivityIntent& intent, std::string* error = nullptr) override;
 
   // ---- record ----
   std::vector<BridgeCall> Calls() const { return log_.Calls(); }
@@ -74,6 +82,7 @@ class FakeAndroidBridge final : public AndroidBridge {
   std::string message_;
   bool location_on_ = true;
   std::map<std::string, bool> permissions_;
+  std::set<std::string> missing_activities_;
   std::function<void(const BridgeCall&)> on_call_;
   CallLog log_;
 };

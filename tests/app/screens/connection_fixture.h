@@ -21,6 +21,7 @@
 #include "device/sensing/ov_input.h"
 #include "platform/engine/application.h"
 #include "platform/engine/player_prefs.h"
+#include "platform/ui/date_time.h"
 #include "sim/world/app_world.h"
 #include "support/log_recorder.h"
 
@@ -69,6 +70,9 @@ class ConnectionTest : public ::testing::Test {
     o.memoryPrefs = true;
     world = std::make_unique<sim::AppWorld>(o);
     ASSERT_TRUE(world->Started());
+    // A summer day in the phone's own zone: outside the seasonal window unless a test moves it.
+    platform::ui::TimeZone::SetLocal(platform::ui::TimeZone::Utc());
+    SetDate(2026, 6, 15);
     shell = std::make_shared<app::GamesShellStandIn>();
     shell->app = app::gseam::AppType::VELLORA;
     shell->singlePlayer = true;
@@ -80,12 +84,22 @@ class ConnectionTest : public ::testing::Test {
     app::Chronos::Reset();
     app::RegisterConnectionScreenTemplates();
     app::OVConnectUI::btInitFailFallbackReset = false;
+    app::OVConnectUI::OVCoreForceResetCount = 0;
+  }
+
+  // The wall clock at noon of that day (monotonic time goes on untouched).
+  void SetDate(int year, int month, int day) {
+    const platform::ui::DateTime noon(year, month, day, 12, 0, 0, 0, platform::ui::DateTimeKind::Utc);
+    world->world.clock->SetUtc(platform::Clock::UtcTimePoint(
+        std::chrono::duration_cast<platform::Clock::Duration>(std::chrono::duration<double>(noon.ToUnixSeconds()))));
   }
 
   void TearDown() override {
     world->Shutdown();
     app::OVConnectUI::instance = nullptr;
     app::OVConnectUI::btInitFailFallbackReset = false;
+    app::OVConnectUI::OVCoreForceResetCount = 0;
+    platform::ui::TimeZone::SetLocal(nullptr);
     app::SetGamesShell(nullptr);
     app::SetGamesAccounts(nullptr);
     platform::engine::Application::ClearOpenedUrls();
