@@ -234,6 +234,8 @@ TEST(AppCommandTest, FirmwareUpdateFromTheConnectionScreen) {
   for (const char* file : {"update_UPGRADEAVAILABLE.png", "update_INPROGRESS.png", "update_progress.png",
                            "update_COMPLETE.png", "updated.png"})
     EXPECT_TRUE(IsPng(shots.path() / file)) << file << "\n" << r.out;
+}
+
 TEST(AppCommandTest, SeasonalDayGreetsOnceAndALeaveEndsWithTheBrushReadyAgain) {
   testing_support::TempDir shots, data;
   testing_support::WriteFile(shots.path() / "leave.txt", "8 leave\n13 return\n");
