@@ -94,7 +94,9 @@ TEST(AppCommandTest, GameRoadFromANewProfileThroughALevelBackToTheMenu) {
                              "10 tap 540 300\n"
                              "149 tap 540 780\n"
                              "151 tap 240 260\n");
-  RunResult r = tooltest::Run({"app", "--headless", "--edition", "VELLORA", "--email", "parent@example.com",
+  // A summer day: in the seasonal window the menu would first greet the user.
+  RunResult r = tooltest::Run({"app", "--headless", "--edition", "VELLORA", "--date", "2026-06-15", "--email",
+                               "parent@example.com",
                                "--brushing", "--script", (dir.path() / "road.txt").string(), "--data-dir",
                                data.str(), "--seconds", "155"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
@@ -221,7 +223,8 @@ TEST(AppCommandTest, BrushScriptIsTheConsolesFormat) {
 // confirm the offer and the completion; every state of the update popup gets its picture.
 TEST(AppCommandTest, FirmwareUpdateFromTheConnectionScreen) {
   testing_support::TempDir shots, data;
-  RunResult r = tooltest::Run({"app", "--headless", "--edition", "LANTERN", "--firmware-update", "--script",
+  RunResult r = tooltest::Run({"app", "--headless", "--edition", "LANTERN", "--date", "2026-06-15",
+                               "--firmware-update", "--script",
                                Fixture("script-firmware-update.txt"), "--screenshot", shots.str(), "--data-dir",
                                data.str()});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
