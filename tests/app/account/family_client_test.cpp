@@ -330,7 +330,9 @@ TEST_F(FamilyClientTest, ProfileAnswersTakeTheEditionsShape) {
     app::AppStartHook::ResetForTesting();
     UseEdition(c.edition);
     Receiver* r = MakeReceiver("Got");
+    // One request at a time: two in flight may be answered in either order.
     client->RetrieveProfileNames(userId, r->gameObject(), "Got");
+    ASSERT_NE(Answer(r, 1), nullptr);
     client->RetrieveProfiles(userId, r->gameObject(), "Got");
     ASSERT_NE(Answer(r, 2), nullptr);
     client->EditProfile(userId, "Anna", {}, 8, r->gameObject(), "Got", false);

@@ -42,6 +42,10 @@ class FamilyReportsTest : public AccountEnv {
     account->SetToken(token);
     account->SetUser_id(userId);
     Frame(0);
+    // The account's start looks the phone up; once that request is in and forgotten, every
+    // request the server records is the test's own.
+    ASSERT_TRUE(Until([&] { return !Server().Requests("POST", "/device").empty(); }));
+    Server().ClearRequests();
   }
   void TearDown() override {
     platform::ui::DeviceFacts::ResetToDefaults();
