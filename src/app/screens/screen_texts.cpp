@@ -300,6 +300,9 @@ const std::vector<std::pair<std::string, std::string>>& ScreenTextsEnglish() {
       {"_SettingsPage_Account_ContactSupportEmail_OndaviID", "Brush ID:"},
       {"_SettingsPage_Account_ContactSupportEmail_DeviceModel", "Phone model:"},
       {"_SettingsPage_Account_ContactSupportEmail_OSVersion", "Operating system:"},
+      {"_Advert_ManualTip", "Tip: the brush manual in the settings shows how your brush works."},
+      {"_Advert_Yes", "Get it"},
+      {"_Advert_No", "Not now"},
   };
   return texts;
 }

@@ -1,5 +1,6 @@
 #include "app/screens/screens_services.h"
 
+#include "app/screens/advert_manager.h"
 #include "app/screens/local_notification_controller.h"
 #include "app/games/games_shell_seam.h"
 #include "app/screens/ov_connect_ui.h"
@@ -42,6 +43,7 @@ void InstallScreenServices() {
   RegisterSiblingPageTemplates();
   RegisterConnectionScreenTemplates();
   RegisterSettingsMenuTemplates();
+  RegisterAdvertTemplates();
 }
 
 }  // namespace app
