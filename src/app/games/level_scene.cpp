@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/games/decorations.h"
 #include "app/games/game_system.h"
 #include "app/games/level_scene_script.h"
 #include "app/games/minor_components.h"
@@ -157,6 +158,7 @@ LevelSceneScript* BuildLevelScene() {
   sound->onClick.AddListener([level] { level->ButtonActionSound(); });
   exit->onClick.AddListener([level] { level->ButtonActionExit(); });
 
+  AddLevelDecoration();
   controller->SetActive(true);
   return level;
 }

@@ -1,5 +1,6 @@
 // "Menu Scene": the game menu's objects, placeholder art and control bindings.
 
+#include "app/games/decorations.h"
 #include "app/games/game_data.h"
 #include "app/games/game_system.h"
 #include "app/games/games_ui_seam.h"
@@ -91,6 +92,7 @@ MenuManagerScript* BuildMenuScene() {
   // The menu page: avatar and name, the selected level and its start, the page buttons.
   GameObject* page = Page("MenuPanel", ui, gseam::CorporateColors::RebrandColours::lightBlue());
   menu->MenuPanel = page;
+  AddMenuDecoration(page);
   menu->MenuImage = platform::ui::CreateImage("MenuImage", page, {320, 320});
   Place(menu->MenuImage, {0, 430});
   menu->MenuImage->gameObject()->AddComponent<platform::ui::Button>()->onClick.AddListener(
