@@ -1,16 +1,19 @@
 #include "app/account/account_seams.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/account/account_addresses.h"
+#include "app/account/ondavi_api_handler.h"
 #include "app/account/start_login.h"
 #include "app/account/user_account.h"
 #include "app/games/games_account_seam.h"
+#include "app/shell/app_start_hook.h"
 #include "app/shell/seam_account.h"
 #include "app/shell/shell_stand_ins.h"
-#include "app/shell/app_start_hook.h"
+#include "device/core/ov_debug.h"
 #include "platform/engine/player_prefs.h"
 
 namespace app {
@@ -193,6 +196,22 @@ class AccountGamesBridge : public GamesAccountStandIn {
   }
   int linkedOndavisCount() override {
     return A() ? static_cast<int>(A()->linkedOndavis.size()) : GamesAccountStandIn::linkedOndavisCount();
+  }
+  // The after-game window's log: its record, or the record's JSON text.
+  void LogRecommendationEvent(const std::string& user, const Value& recommendations, GameObject* rObj,
+                              const std::string& rFunction) override {
+    OndaviAPIHandler* c = Client();
+    if (!c) return GamesAccountStandIn::LogRecommendationEvent(user, recommendations, rObj, rFunction);
+    std::optional<OndaviAPIHandler::RecommendationLogJSON> log;
+    if (const auto* record = recommendations.TryAs<OndaviAPIHandler::RecommendationLogJSON>())
+      log = *record;
+    else if (const auto* text = recommendations.TryAs<std::string>())
+      log = ondavi::ReadWire<OndaviAPIHandler::RecommendationLogJSON>(*text);
+    if (!log) {
+      Ondavi::OVDebug::LogError("The recommendation log is not a log record; nothing was sent.");
+      return;
+    }
+    c->LogRecommendationEvent(user, *log, rObj, rFunction);
   }
   void ResetPassword(const std::string& user, GameObject* rObj, const std::string& rFunction) override {
     if (OndaviAPIHandler* c = Client())

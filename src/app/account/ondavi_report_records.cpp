@@ -217,6 +217,19 @@ campaignsResponse ConvertCampaigns(const campaignsResponseJSON& wire) {
 
 // ---- JSON ----
 
+bool FromJson(const json& j, RecommendationLogJSON& out) {
+  if (!j.is_object()) return false;
+  Records(j, "recommendations", out.recommendations,
+          [](const json& e, RecommendationLogJSON::Recommendation& r) {
+            Text(e, "recommended_game_id", r.recommended_game_id);
+            Text(e, "profile_id", r.profile_id);
+            Text(e, "played_game_id", r.played_game_id);
+            Text(e, "played_game_difficulty", r.played_game_difficulty);
+            Text(e, "played_game_performance", r.played_game_performance);
+          });
+  return true;
+}
+
 bool FromJson(const json& j, weeklySummaryReportJSON& out) {
   if (!j.is_object()) return false;
   Records(j, "profiles", out.profiles, [](const json& e, weeklySummaryReportJSON::profile& p) {

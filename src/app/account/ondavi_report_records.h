@@ -250,6 +250,7 @@ campaignsResponse ConvertCampaigns(const campaignsResponseJSON& wire);
 
 // ---- JSON ----
 // Each answers false only when the value is not a JSON object.
+bool FromJson(const nlohmann::json& j, RecommendationLogJSON& out);
 bool FromJson(const nlohmann::json& j, weeklySummaryReportJSON& out);
 bool FromJson(const nlohmann::json& j, weeklyBrushTimeReportJSON& out);
 bool FromJson(const nlohmann::json& j, monthlyBrushFrequencyReportJSON& out);

@@ -103,6 +103,29 @@ TEST_F(GamesBridgeTest, RequestsGoThroughTheFamilyClient) {
             app::ColourToHex8(app::CorporateColors::ondaviLightBlue));
 }
 
+TEST_F(GamesBridgeTest, TheAfterGameLogReachesTheFamilyBackend) {
+  StartBackend();
+  MakeAccount();
+  const std::string token = backend->AddAccount({});
+  account->SetToken(token);
+  account->SetUser_id(backend->AccountByToken(token)->userId);
+  Frame(0);
+  Receiver* r = MakeReceiver("LogResult");
+  const std::string text =
+      R"({"recommendations":[{"recommended_game_id":"laser","profile_id":"Anna","played_game_id":"quiz",)"
+      R"("played_game_difficulty":"EASY","played_game_performance":"good"}]})";
+  app::GamesAccounts().LogRecommendationEvent(account->user_id(), Value(text), r->gameObject(), "LogResult");
+  ASSERT_NE(Answer(r), nullptr);
+  EXPECT_EQ(r->got[0].As<int>(0), 1);
+  ASSERT_EQ(backend->RecommendationLogs().size(), 1u);
+  EXPECT_EQ(backend->Server().Requests("POST", "/api/v1/recommendations/given")[0].body, text);
+  // A text that is no log record is not sent.
+  app::GamesAccounts().LogRecommendationEvent(account->user_id(), Value("[1]"), r->gameObject(), "LogResult");
+  Frame(0);
+  EXPECT_EQ(r->got.size(), 1u);
+  EXPECT_EQ(backend->Server().Requests("POST", "/api/v1/recommendations/given").size(), 1u);
+}
+
 TEST_F(GamesBridgeTest, RunNamesOfBrushes) {
   MakeAccount();
   EXPECT_EQ(account->GetOndaviName("OVA1"), "OV-1");
