@@ -91,32 +91,25 @@ void FXScript::Awake() {
   particles_ = gameObject()->GetComponent<platform::ui::ParticleSystem>();
   if (!particles_) {
     particles_ = gameObject()->AddComponent<platform::ui::ParticleSystem>();
-    particles_->playOnAwake = false;
     particles_->loop = false;
-    particles_->duration = Duration;
-    particles_->sortingOrder = 200;
-    particles_->Stop();
   }
-  particles_->duration = Duration;
+  particles_->playOnAwake = false;
+  particles_->Stop();
+  particles_->SetSortingLayerName("CHARACTERS");
+  particles_->sortingOrder = 100;
 }
 
 void FXScript::PLAY() {
+  if (!particles_ || particles_->IsPlaying()) return;
+  particles_->duration = Duration;
   ++plays;
-  PLAYING = true;
-  elapsed_ = 0;
-  if (particles_) {
-    particles_->Stop();
-    particles_->Play();
-  }
+  particles_->Play();
 }
 
-void FXScript::Update() {
-  if (!PLAYING) return;
-  elapsed_ += platform::engine::Time::DeltaTime();
-  if (elapsed_ >= Duration) {
-    PLAYING = false;
-    if (particles_) particles_->Stop();
-  }
+bool FXScript::PLAYING() const { return particles_ && particles_->IsPlaying(); }
+
+void FXScript::STOP() {
+  if (particles_) particles_->Stop();
 }
 
 // ---- health bar ----
@@ -389,7 +382,7 @@ Coroutine GOEnemyScript::DeathTask(bool killed) {
     if (SRenderer) SRenderer->SetSprite(ObjDieSprites[frame]);
   }
   if (SRenderer) SRenderer->SetEnabled(false);
-  while ((FXDeadScript && FXDeadScript->PLAYING) || (FXExpoScript && FXExpoScript->PLAYING)) {
+  while ((FXDeadScript && FXDeadScript->PLAYING()) || (FXExpoScript && FXExpoScript->PLAYING())) {
     platform::engine::NextFrame next;
     co_await next;
   }

@@ -11,9 +11,8 @@
 // death frames one per engine frame and waits for the effect before it goes back to the
 // pool.
 //
-// EnemySpriteScript and FXScript here are stand-ins until the level's visuals arrive:
-// generated frames of equal length per side, and an effect that plays a fixed time (a
-// non-looping particle system).
+// EnemySpriteScript here is a stand-in until the level's visuals arrive: generated frames of
+// equal length per side.
 
 #include <memory>
 #include <string>
@@ -51,23 +50,25 @@ class EnemySpriteScript : public platform::engine::Behaviour {
   void Generate(int frames = 4, int dieFrames = 3, int effectFrames = 4);
 };
 
-// An effect object: PLAY starts it, PLAYING is true while it runs. Stand-in: plays its
-// particle system (added when missing) for `Duration` seconds of engine time.
+// An effect object wrapping the particle system of its object: PLAY starts it unless it
+// already plays, PLAYING tells whether it plays, STOP ends it. It never plays by itself and
+// draws on the "CHARACTERS" layer at order 100. The effect lasts `Duration` seconds of engine
+// time (given to the particle system at each start); an object without a particle system
+// gets a non-looping one.
 class FXScript : public platform::engine::Behaviour {
  public:
   float Duration = 0.4f;
-  bool PLAYING = false;
-  int plays = 0;
+  int plays = 0;  // how many times PLAY started the effect
 
   void PLAY();
+  bool PLAYING() const;
+  void STOP();
 
  protected:
   void Awake() override;
-  void Update() override;
 
  private:
   platform::ui::ParticleSystem* particles_ = nullptr;
-  float elapsed_ = 0;
 };
 
 class GOHealthBarScript : public platform::engine::Behaviour {

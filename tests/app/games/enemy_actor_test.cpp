@@ -122,7 +122,7 @@ TEST_F(EnemyTest, ReachingTheTargetSnapsKillsWithoutAPointAndExplodes) {
     ++more;
   }
   EXPECT_LE(more, 5);
-  EXPECT_FALSE(enemy->FXExpoScript->PLAYING);
+  EXPECT_FALSE(enemy->FXExpoScript->PLAYING());
   EXPECT_FALSE(enemy->Alive);
   EXPECT_FALSE(enemy->Busy);
   EXPECT_EQ(Position(), Vector3(100, 100, 0));

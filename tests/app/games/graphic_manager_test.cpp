@@ -31,3 +31,42 @@ TEST(GraphicManagerTest, PlayerSetByAvatar) {
 }
 
 }  // namespace
+
+// ---- the effect wrapper ----
+
+#include "app/games/enemy_script.h"
+#include "games_fixture.h"
+
+namespace gamestest {
+namespace {
+
+using FXTest = GamesTest;
+
+TEST_F(FXTest, PlaysOnlyWhenAskedAndAPlayingEffectIsNotRestarted) {
+  platform::ui::SortingLayers::SetLayers({"BACKGROUND", "Default", "CHARACTERS", "OVERGROUND"});
+  GameObject* g = GameObject::Create("Effect");
+  auto* particles = g->AddComponent<platform::ui::ParticleSystem>();
+  particles->loop = false;
+  auto* fx = g->AddComponent<app::FXScript>();
+  fx->Duration = 1;
+  EXPECT_EQ(particles->SortingLayerName(), "CHARACTERS");
+  EXPECT_EQ(particles->sortingOrder, 100);
+  Frame(0.1);
+  EXPECT_FALSE(fx->PLAYING());  // no automatic play
+  fx->PLAY();
+  EXPECT_TRUE(fx->PLAYING());
+  Frames(5, 0.1);
+  fx->PLAY();  // goes on untouched
+  EXPECT_EQ(particles->StartCount(), 1);
+  EXPECT_NEAR(particles->Time(), 0.5f, 1e-4);
+  Frames(6, 0.1);
+  EXPECT_FALSE(fx->PLAYING());  // the effect ended by itself
+  fx->PLAY();
+  EXPECT_EQ(fx->plays, 2);
+  fx->STOP();
+  EXPECT_FALSE(fx->PLAYING());
+  platform::ui::SortingLayers::ResetToDefaults();
+}
+
+}  // namespace
+}  // namespace gamestest
