@@ -57,6 +57,10 @@ class GamesScreensSeam {
   // template exists). The default makes a plain panel "FeedbackPopup" with a close button.
   virtual platform::engine::GameObject* CreateFeedbackPopup(platform::engine::GameObject* parent);
 
+  // The cross-promotion of the game menu (AdvertManager), placed on top of the menu's canvas
+  // `parent`. The default adds nothing.
+  virtual void AddAdvertManager(platform::engine::GameObject* /*parent*/) {}
+
  private:
   std::vector<std::string> profileNames_;
   bool skipToPrepare_ = false;

@@ -3,6 +3,7 @@
 #include "app/games/decorations.h"
 #include "app/games/game_data.h"
 #include "app/games/game_system.h"
+#include "app/games/games_screens_seam.h"
 #include "app/games/games_ui_seam.h"
 #include "app/games/menu_manager_script.h"
 #include "app/games/menu_pages.h"
@@ -302,6 +303,7 @@ MenuManagerScript* BuildMenuScene() {
   Button("ContinueButton", animPanel, "OK", {300, 120}, {0, -500}, [animation] { animation->ButtonContinueAction(); });
   levelUp->SetActive(false);
   menu->MenuAnim = levelUp;
+  GamesScreens().AddAdvertManager(ui);
 
   levelArea->SetActive(true);
   host->SetActive(true);

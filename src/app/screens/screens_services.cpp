@@ -23,6 +23,11 @@ void ScreensForGames::SetPostGameNotifications(const std::string& player,
   LocalNotificationController::SetPostGameNotifications(player, brushTimes);
 }
 
+void ScreensForGames::AddAdvertManager(platform::engine::GameObject* parent) {
+  if (parent == nullptr || AdvertManager::CodeOf(GamesShell().currentApp()) == AdvertManager::NoCode) return;
+  CreateAdvertManager(parent);
+}
+
 void ScreensForGames::SetSkipToPrepare(bool value) {
   GamesScreensSeam::SetSkipToPrepare(value);
   if (OVConnectUI::instance)

@@ -21,6 +21,8 @@ class ScreensForGames : public GamesScreensSeam {
   void SetPostGameNotifications(const std::string& player, const std::array<float, 4>& brushTimes) override;
   // The level carousel's flag goes to the connection screen's button set as well.
   void SetSkipToPrepare(bool value) override;
+  // The sibling-game adverts, in the four game editions.
+  void AddAdvertManager(platform::engine::GameObject* parent) override;
 };
 
 // The shell's slot for the settings menu's password-reset answer: the loading layer hidden and

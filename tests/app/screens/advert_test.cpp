@@ -6,6 +6,7 @@
 
 #include "app/games/game_data.h"
 #include "app/screens/advert_manager.h"
+#include "app/screens/screens_services.h"
 #include "platform/ui/ui_factory.h"
 #include "screens_fixture.h"
 
@@ -166,6 +167,26 @@ TEST_F(AdvertTest, EachEditionAdvertisesTheOthers) {
     shell->app = c.app;
     Use();
     EXPECT_EQ(PlayerPrefs::GetString("AdLiveCode"), c.codes) << app::AppStartHook::AppTypeName(c.app);
+  }
+}
+
+}  // namespace
+}  // namespace screenstest
+
+namespace screenstest {
+namespace {
+
+TEST_F(ScreensTest, TheGameMenuGetsTheAdvertsOnlyInTheFourGameEditions) {
+  app::ScreensForGames screens;
+  for (auto edition : {app::gseam::AppType::VELLORA, app::gseam::AppType::MOSAIC, app::gseam::AppType::CAROUSEL,
+                       app::gseam::AppType::GROWNUPAPP}) {
+    shell->app = edition;
+    GameObject* canvas = platform::ui::CreateCanvas("Canvas")->gameObject();
+    screens.AddAdvertManager(canvas);
+    const bool expected = edition == app::gseam::AppType::VELLORA || edition == app::gseam::AppType::MOSAIC;
+    EXPECT_EQ(canvas->GetComponentInChildren<AdvertManager>(true) != nullptr, expected)
+        << app::AppStartHook::AppTypeName(edition);
+    DestroyImmediate(canvas);
   }
 }
 
