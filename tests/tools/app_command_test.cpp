@@ -80,8 +80,8 @@ TEST(AppCommandTest, FirstStartTakesThePhoneLanguageAndLaterStartsKeepIt) {
 TEST(AppCommandTest, GameRoadFromANewProfileThroughALevelBackToTheMenu) {
   testing_support::TempDir dir, data;
   // Create button, name and age fields, Done, the alert of the unanswered post, the new
-  // profile, Start, "just right" on the first game's recommendation question, and the score
-  // page's way back.
+  // profile, the first use's manual tip in the menu, Start, "just right" on the first game's
+  // recommendation question, and the score page's way back.
   testing_support::WriteFile(dir.path() / "road.txt",
                              "3 tap 310 1440\n"
                              "3.5 tap 540 810\n"
@@ -91,6 +91,7 @@ TEST(AppCommandTest, GameRoadFromANewProfileThroughALevelBackToTheMenu) {
                              "5 tap 540 420\n"
                              "6.5 tap 890 1261\n"
                              "7 tap 310 1440\n"
+                             "9 tap 540 831\n"
                              "10 tap 540 300\n"
                              "149 tap 540 780\n"
                              "151 tap 240 260\n");
