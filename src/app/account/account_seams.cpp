@@ -7,6 +7,7 @@
 
 #include "app/account/account_addresses.h"
 #include "app/account/ondavi_api_handler.h"
+#include "app/account/ov_adult_api_handler.h"
 #include "app/account/start_login.h"
 #include "app/account/user_account.h"
 #include "app/games/games_account_seam.h"
@@ -219,9 +220,40 @@ class AccountGamesBridge : public GamesAccountStandIn {
     else
       GamesAccountStandIn::ResetPassword(user, rObj, rFunction);
   }
+  void ResetPasswordAdult(GameObject* rObj, const std::string& rFunction, const std::string& email) override {
+    if (OV_AdultAPIHandler* c = AdultClient())
+      c->ResetPassword(rObj, rFunction, email);
+    else
+      GamesAccountStandIn::ResetPasswordAdult(rObj, rFunction, email);
+  }
+  platform::ui::DateTime currentReminderDate() override {
+    return A() ? A()->currentReminderDate() : GamesAccountStandIn::currentReminderDate();
+  }
+  void SetCurrentReminderDate(const platform::ui::DateTime& date) override {
+    if (A())
+      A()->SetCurrentReminderDate(date);
+    else
+      GamesAccountStandIn::SetCurrentReminderDate(date);
+  }
+  void UpdateTargetDuration(const std::string& user, GameObject* rObj, const std::string& rFunction) override {
+    if (OndaviAPIHandler* c = Client())
+      c->UpdateTargetDuration(user, rObj, rFunction);
+    else
+      GamesAccountStandIn::UpdateTargetDuration(user, rObj, rFunction);
+  }
+  void UpdateBrushingTimer(GameObject* rObj, const std::string& rFunction, int seconds) override {
+    if (OV_AdultAPIHandler* c = AdultClient()) {
+      OV_AdultAPIHandler::TimerUpdate update;
+      update.target_duration = seconds;
+      c->UpdateBrushingTimer(rObj, rFunction, update);
+    } else {
+      GamesAccountStandIn::UpdateBrushingTimer(rObj, rFunction, seconds);
+    }
+  }
 
  private:
   static UserAccount* A() { return UserAccount::instance; }
+  static OV_AdultAPIHandler* AdultClient() { return UserAccount::instance ? UserAccount::apiConnect_OVA : nullptr; }
   static OndaviAPIHandler* Client() { return UserAccount::instance ? UserAccount::apiConnect : nullptr; }
 };
 

@@ -230,6 +230,20 @@ void GamesAccountStandIn::ResetPasswordAdult(GameObject* rObj, const std::string
   Ask({"ResetPasswordAdult", {email}, {}, rObj, rFunction});
 }
 
+platform::ui::DateTime GamesAccountStandIn::currentReminderDate() {
+  if (!reminderDate) reminderDate = platform::ui::DateTime::Now().AddDays(60);
+  return *reminderDate;
+}
+
+void GamesAccountStandIn::UpdateTargetDuration(const std::string& user, GameObject* rObj,
+                                               const std::string& rFunction) {
+  Ask({"UpdateTargetDuration", {user}, {}, rObj, rFunction});
+}
+
+void GamesAccountStandIn::UpdateBrushingTimer(GameObject* rObj, const std::string& rFunction, int seconds) {
+  Ask({"UpdateBrushingTimer", {std::to_string(seconds)}, {}, rObj, rFunction});
+}
+
 int GamesAccountStandIn::Count(const std::string& requestName) const {
   int n = 0;
   for (const auto& r : requests) n += r.name == requestName;

@@ -167,6 +167,14 @@ class GamesAccountSeam {
   virtual void ResetPasswordAdult(GameObject* rObj, const std::string& rFunction, const std::string& email) = 0;
   // UserAccount.hideFeedbackMessages: the user hid the pressure feedback messages.
   virtual bool hideFeedbackMessages() = 0;
+  // UserAccount.currentReminderDate: the brush-head reminder day (60 days from now, stored,
+  // when none is stored or it does not read); writing stores it at once.
+  virtual platform::ui::DateTime currentReminderDate() = 0;
+  virtual void SetCurrentReminderDate(const platform::ui::DateTime& date) = 0;
+  // OndaviAPIHandler.UpdateTargetDuration (the family account's target time, answers 0 or
+  // -1) and OV_AdultAPIHandler.UpdateBrushingTimer (the grown-up record's).
+  virtual void UpdateTargetDuration(const std::string& user, GameObject* rObj, const std::string& rFunction) = 0;
+  virtual void UpdateBrushingTimer(GameObject* rObj, const std::string& rFunction, int seconds) = 0;
 };
 
 // The installed account services (the stand-in until the account room installs its own).
@@ -292,6 +300,14 @@ class GamesAccountStandIn : public GamesAccountSeam {
   // Recorded as "ResetPassword" (args: the user id) and "ResetPasswordAdult" (args: the e-mail).
   void ResetPassword(const std::string& user, GameObject* rObj, const std::string& rFunction) override;
   void ResetPasswordAdult(GameObject* rObj, const std::string& rFunction, const std::string& email) override;
+  // Unset: now + 60 days, kept from the first reading.
+  std::optional<platform::ui::DateTime> reminderDate;
+  platform::ui::DateTime currentReminderDate() override;
+  void SetCurrentReminderDate(const platform::ui::DateTime& date) override { reminderDate = date; }
+  // Recorded as "UpdateTargetDuration" (args: the user id) and "UpdateBrushingTimer" (args:
+  // the seconds).
+  void UpdateTargetDuration(const std::string& user, GameObject* rObj, const std::string& rFunction) override;
+  void UpdateBrushingTimer(GameObject* rObj, const std::string& rFunction, int seconds) override;
 
  private:
   // Records the request and queues its scripted answer for the next frame.

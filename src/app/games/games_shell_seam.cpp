@@ -521,4 +521,20 @@ void GamesShellStandIn::SwitchUITheme() {
 
 void GamesShellStandIn::ShowDebugMenu() { Note("ShowDebugMenu()"); }
 
+void GamesShellStandIn::SetTargetDuration(int targetSeconds) {
+  targetDurations.push_back(targetSeconds);
+  Note("SetTargetDuration(" + std::to_string(targetSeconds) + ")");
+}
+
+void GamesShellStandIn::ChangeLanguage(int newLanguage) {
+  if (newLanguage == language) return;
+  language = newLanguage;
+  Note("ChangeLanguage(" + std::to_string(newLanguage) + ")");
+}
+
+void GamesShellStandIn::SetIconPopup(const std::string& header, const std::string& content,
+                                     const std::string& iconSprite, bool showButton) {
+  Note("SetIconPopup(" + header + ", " + content + ", " + iconSprite + ", " + (showButton ? "true" : "false") + ")");
+}
+
 }  // namespace app

@@ -258,6 +258,17 @@ class GamesShellSeam {
   // CorporateColors.signalBlue ("003E7E") and .ondaviLightGrey ("ADAFB2FF").
   virtual platform::ui::Color signalBlue() = 0;
   virtual platform::ui::Color ondaviLightGrey() = 0;
+  // GlobalUIController/Settings.SetTargetDuration: the target brushing time set and stored,
+  // and sent to the account backend with a network.
+  virtual void SetTargetDuration(int targetSeconds) = 0;
+  // GlobalUIController.ChangeLanguage (LocalizationLanguage/ELanguage; the current one: nothing).
+  virtual void ChangeLanguage(int language) = 0;
+  // AppStartHook.appLanguages: the edition's languages, ascending.
+  virtual std::vector<int> appLanguages() = 0;
+  // GlobalUIController.SetIconPopup: the icon popup with a header, a text, an icon (sprite
+  // name) and, when asked, its button.
+  virtual void SetIconPopup(const std::string& header, const std::string& content, const std::string& iconSprite,
+                            bool showButton) = 0;
 };
 
 // The installed shell services (the stand-in until the shell installs its own).
@@ -429,6 +440,13 @@ class GamesShellStandIn : public GamesShellSeam {
   std::string mainFont() override { return mainFontName; }
   std::string fontMaterial_Bold() override { return boldMaterialName; }
   void ShowDebugMenu() override;
+  std::vector<int> targetDurations;
+  void SetTargetDuration(int targetSeconds) override;
+  // Sets `language` (journal "ChangeLanguage(n)").
+  void ChangeLanguage(int newLanguage) override;
+  std::vector<int> appLanguages() override { return AppStartHook::appLanguages(); }
+  void SetIconPopup(const std::string& header, const std::string& content, const std::string& iconSprite,
+                    bool showButton) override;
 
   // Written down, then opened through the shell's AndroidFunctions (the Android bridge
   // records the page).

@@ -114,6 +114,11 @@ class ShellServicesForGames : public GamesShellStandIn {
   std::string fontMaterial_Bold() override;
   void ShowDebugMenu() override;
   void PlayUIButtonSound(bool positive) override;
+  void SetTargetDuration(int targetSeconds) override;
+  void ChangeLanguage(int newLanguage) override;
+  int currentLanguage() override;
+  void SetIconPopup(const std::string& header, const std::string& content, const std::string& iconSprite,
+                    bool showButton) override;
 
  private:
   // A token per registered age callback: alive while the callback waits in the gate's list.

@@ -5,6 +5,8 @@
 #include "app/shell/generic_popup_controller.h"
 #include "app/shell/global_sound_manager.h"
 #include "app/shell/global_ui_controller.h"
+#include "app/shell/localization.h"
+#include "platform/ui/sprite.h"
 
 namespace app {
 
@@ -105,6 +107,26 @@ void ShellServicesForGames::ShowDebugMenu() {
 void ShellServicesForGames::PlayUIButtonSound(bool positive) {
   GamesShellStandIn::PlayUIButtonSound(positive);
   GlobalSoundManager::PlayButtonSound(positive);
+}
+
+void ShellServicesForGames::SetTargetDuration(int targetSeconds) {
+  GlobalUIController::Settings::SetTargetDuration(targetSeconds);
+}
+
+void ShellServicesForGames::ChangeLanguage(int newLanguage) {
+  if (newLanguage < 0 || newLanguage >= kLanguageCount) return;
+  GlobalUIController::ChangeLanguage(static_cast<ELanguage>(newLanguage));
+}
+
+int ShellServicesForGames::currentLanguage() {
+  LocalizationLanguage* language = OVCommonLocalizationDataFile::mainLanguage();
+  return language ? static_cast<int>(language->Language()) : GamesShellStandIn::currentLanguage();
+}
+
+void ShellServicesForGames::SetIconPopup(const std::string& header, const std::string& content,
+                                         const std::string& iconSprite, bool showButton) {
+  if (!GlobalUIController::instance) return GamesShellStandIn::SetIconPopup(header, content, iconSprite, showButton);
+  GlobalUIController::instance->SetIconPopup(header, content, platform::ui::Sprites::Get(iconSprite), showButton);
 }
 
 }  // namespace app

@@ -303,6 +303,26 @@ const std::vector<std::pair<std::string, std::string>>& ScreenTextsEnglish() {
       {"_Advert_ManualTip", "Tip: the brush manual in the settings shows how your brush works."},
       {"_Advert_Yes", "Get it"},
       {"_Advert_No", "Not now"},
+      // Settings menu: the reminder and report pages, the brushing time; the brush-head reminder page.
+      {"_SettingsPage_Reminder_ManualSetPopup_Header", "When did you last change the brush head?"},
+      {"_SettingsPage_Reminder_ManualSetPopup_Confirm", "Save"},
+      {"_SettingsPage_Reminder_ManualSetPopup_Cancel", "Cancel"},
+      {"_SettingsPage_Main_ButtonLabel_Report", "Report"},
+      {"_ParentsMenu_Timer_Header", "How long should each brushing last?"},
+      {"_SettingsPage_Reminder_Orbit_Subheader", "Your brush head"},
+      {"_SettingsPage_Reminder_Orbit_Subheader_Overdue", "Time for a new brush head!"},
+      {"_SettingsPage_Reminder_Orbit_TipText", "Change the brush head every two months for the best clean."},
+      {"_SettingsPage_Reminder_Pulsar_TipText", "A fresh brush head every two months keeps the germs away."},
+      {"_SettingsPage_Reminder_Orbit_TipText_Overdue", "This brush head is worn out. Put a new one on today."},
+      {"_SettingsPage_Reminder_Orbit_DayCount", "XX of YY days left"},
+      {"_SettingsPage_Reminder_Orbit_SessionCount", "XX of YY brushings left"},
+      {"_SettingsPage_Reminder_ManualSetButton", "Set the date myself"},
+      {"_SettingsPage_Reminder_Orbit_ReplacementCompleteButton", "I changed the head today"},
+      {"_SettingsPage_Reminder_Orbit_InfoHeader", "Why change it?"},
+      {"_SettingsPage_Reminder_Pulsar_InfoHeader", "Why change it?"},
+      {"_SettingsPage_Reminder_Orbit_InfoText", "Worn bristles bend and clean less well. We remind you when the next head is due."},
+      {"_SettingsPage_Reminder_DateResetConfirmation_Header", "Reset the reminder date?"},
+      {"_SettingsPage_Reminder_DateResetConfirmation_Text", "We will remind you again in 60 days."},
   };
   return texts;
 }

@@ -2,13 +2,17 @@
 
 #include "app/screens/advert_manager.h"
 #include "app/screens/local_notification_controller.h"
+#include "app/games/games_account_seam.h"
 #include "app/games/games_shell_seam.h"
+#include "app/shell/global_ui_controller.h"
 #include "app/screens/ov_connect_ui.h"
 #include "app/screens/ov_menu_buttons.h"
 #include "app/screens/settings_menu.h"
 #include "app/screens/store_manager.h"
 
 namespace app {
+
+using platform::engine::GameObject;
 
 bool LocalNotificationSeam::HasController(platform::engine::GameObject& host) {
   return host.GetComponent<LocalNotificationController>() != nullptr;
@@ -49,6 +53,16 @@ void InstallScreenServices() {
   RegisterConnectionScreenTemplates();
   RegisterSettingsMenuTemplates();
   RegisterAdvertTemplates();
+  // The target brushing time reaches the account backend of the edition; its answer goes to
+  // the global UI layer's "AccountUpdateResult".
+  GlobalUIController::Settings::accountUpdate = [](int seconds) {
+    GameObject* layer = GlobalUIController::instance ? GlobalUIController::instance->gameObject() : nullptr;
+    GamesAccountSeam& accounts = GamesAccounts();
+    if (GamesShell().currentApp() == gseam::AppType::GROWNUPAPP)
+      accounts.UpdateBrushingTimer(layer, "AccountUpdateResult", seconds);
+    else
+      accounts.UpdateTargetDuration(accounts.user_id(), layer, "AccountUpdateResult");
+  };
 }
 
 }  // namespace app

@@ -159,6 +159,9 @@ void SettingsMenu::Awake() {
   on("ResetPassword_PopupConfirm", [this](const Value&) { ResetPassword_PopupConfirm(); });
   on("Account_PasswordResetResult", [this](const Value& v) { Account_PasswordResetResult(v); });
   on("AccountLogout_PopupConfirm", [this](const Value& v) { AccountLogout_PopupConfirm(v); });
+  on("ReturnSelectedReminderDate", [this](const Value& v) { ReturnSelectedReminderDate(v); });
+  on("ManualReminderResult", [this](const Value& v) { ManualReminderResult(v); });
+  on("ReturnSelectedReportDate", [this](const Value& v) { ReturnSelectedReportDate(v); });
 }
 
 void SettingsMenu::Start() { BuildSettingsMenuObj(); }
@@ -208,8 +211,9 @@ void SettingsMenu::BuildSettingsMenuObj() {
   }
   if (!generalPageButton.empty() && generalPageButton[0]) optionButtonTemplate = generalPageButton[0]->gameObject();
 
-  // 4. The pages' own parts (the brushing-time page and the manual reminder popup add theirs).
+  // 4. The pages' own parts.
   BuildGeneralParts();
+  BuildReminderParts();
   BuildAccountParts();
 
   // 5.
@@ -652,7 +656,6 @@ void SettingsMenu::Show_OrbitOnboarding() {
   if (Edition(AppType::GROWNUPAPP)) SendAppSys("ShowOnboarding", 1);
 }
 
-void SettingsMenu::Button_ActivateTimerSettings() { ++targetTimeSaves; }
 
 // ---- general page ----
 

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,13 @@
 #include "platform/ui/templates.h"
 #include "platform/ui/text.h"
 #include "platform/ui/transform.h"
+#include "platform/ui/date_time.h"
 
 namespace app {
+
+class DateSelectorPopup;
+class GenericPopupController;
+class UITimeScroller;
 
 class SettingsMenu : public SlidingMenu {
  public:
@@ -209,9 +215,43 @@ class SettingsMenu : public SlidingMenu {
   // A brush-reported text made safe for a rich-text label: its tags show as typed.
   static std::string LiteralText(const std::string& text);
 
+  // ---- reminder and report pages ----
+  Ref<GenericPopupController> reminder_manualSetPopup;
+  Ref<TextLabel> reminder_manualSetPopup_confirmLabel, reminder_manualSetPopup_cancelLabel;
+  Ref<TextLabel> reminder_manualReminderDateRich;
+  Ref<DateSelectorPopup> datePopup;
+  platform::ui::DateTime tempReminderDate;
+  Ref<TextLabel> activeDateField;
+  std::array<platform::ui::DateTime, 2> report_DateRange;
+  Ref<TextLabel> report_StartDateValueRich, report_EndDateValueRich;
+  static inline const std::string DatePattern = "dd/MM/yyyy";
+  static constexpr int ReminderDays = 60;
+  // A date as the pages write it ("dd/MM/yyyy" in the phone's culture), and back (nullopt when
+  // the text does not read); one culture both ways.
+  static std::string DateText(const platform::ui::DateTime& date);
+  static std::optional<platform::ui::DateTime> ReadDateText(const std::string& text);
+
+  void ShowSubPage_Reminder();
+  void Button_Reminder_ShowSetManualPopup();
+  void Button_Reminder_ChooseDate();
+  void ReturnSelectedReminderDate(const Value& returnValue);
+  void ManualReminderResult(const Value& result);
+  void UpdateReminderCountdown();
+  void ShowSubPage_Report();
+  void UpdateReportPage();
+  void Button_Report_ChooseDate(int rangeIndex);
+  void ReturnSelectedReportDate(const Value& returnValue);
+  void Button_Report_ShowProfileSelect() {}
+  void Button_Report_SendReport() { (void)ValidateEmail(""); }
+  static bool ValidateEmail(const std::string& emailIn);
+
+  // ---- brushing-time page ----
+  Ref<UITimeScroller> UITimeScrollerScript;
+  Ref<TextLabel> timer_SubHeader;
+  Ref<Image> timer_IconImage;
+  void ShowSubPage_OpenTimerSettings();
+
   // ---- the other categories' pages (filled by their own pieces) ----
-  void ShowSubPage_Reminder() {}
-  void ShowSubPage_OpenTimerSettings() {}
   void ShowSubPage_BrushingCalibration() {}
   void ShowSubPage_BrushingMode() {}
   void ShowSubPage_OfflineData() {}
@@ -220,7 +260,6 @@ class SettingsMenu : public SlidingMenu {
   void Show_OrbitOnboarding();
   // Saves the chosen target brushing time of the brushing-time page.
   void Button_ActivateTimerSettings();
-  int targetTimeSaves = 0;
 
  protected:
   void Awake() override;
@@ -242,6 +281,7 @@ class SettingsMenu : public SlidingMenu {
   GameObject* ShownPage() const;
   void BuildGeneralParts();
   void BuildAccountParts();
+  void BuildReminderParts();
   void LayoutAccountLandscape();
   void TakeGeneralIcons();
   void HidePages();

@@ -4,6 +4,10 @@
 // and the host scene of the family and grown-up apps that `ondavi app` plays.
 
 #include "app/screens/settings_menu.h"
+#include "app/screens/toothbrush_reminder_page.h"
+#include "app/shell/date_selector_popup.h"
+#include "app/shell/generic_popup_controller.h"
+#include "app/shell/ui_time_scroller.h"
 #include "platform/ui/sprite.h"
 #include "platform/ui/ui_factory.h"
 
@@ -37,7 +41,8 @@ void RegisterSprite(const std::string& name, Vector2 size, float border = 0) {
   platform::ui::Sprites::Register(s);
 }
 
-const char* kIcons[] = {"Settings_Icon_General",  "Settings_Icon_Profile",     "Settings_Icon_Toothbrush",
+const char* kIcons[] = {"Reminder_BrushHead", "Reminder_BrushHeadWorn", "Reminder_Info", "Reminder_Reset",
+                        "Reminder_Day", "Reminder_Sessions","Settings_Icon_General",  "Settings_Icon_Profile",     "Settings_Icon_Toothbrush",
                         "Settings_Icon_Timer",    "Settings_Icon_Calibration", "Settings_Icon_ETBMode",
                         "Settings_Icon_Offline",  "Settings_Icon_Language",    "Settings_Icon_Delete",
                         "Settings_Icon_Info",     "Settings_Icon_Terms",       "Settings_Icon_Arrow",
@@ -223,6 +228,54 @@ void BuildAccountPage(SettingsMenu* menu, GameObject* area) {
       });
 }
 
+void BuildTimerPage(SettingsMenu* menu, GameObject* area) {
+  GameObject* page = Page("BrushingTimePage", area);
+  menu->subPage_BrushingTime = page;
+  TextLabel* header = platform::ui::CreateText("SubHeader", page, "", {900, 80}, 40);
+  Pin(RectTransform::Of(header), {0.5f, 1}, {0.5f, 1}, {0, -kHeaderSpace - 40});
+  header->alignment = TextAlignment::Center;
+  header->color = kInk;
+  menu->timer_SubHeader = header;
+  // Two to three minutes in steps of 15 s.
+  app::UITimeScroller* scroller = app::CreateTimeScroller(page, {600, 600}, 120, 15, 5);
+  Pin(RectTransform::Of(scroller->gameObject()), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -100});
+  scroller->textColor = kInk;
+  menu->UITimeScrollerScript = scroller;
+}
+
+void BuildReportPage(SettingsMenu* menu, GameObject* area) {
+  GameObject* page = Page("ReportPage", area);
+  menu->subPage_Report = page;
+  TextLabel* start = platform::ui::CreateText("StartDate", page, "", {400, 80}, 40);
+  Pin(RectTransform::Of(start), {0.5f, 1}, {0.5f, 1}, {-220, -400});
+  TextLabel* end = platform::ui::CreateText("EndDate", page, "", {400, 80}, 40);
+  Pin(RectTransform::Of(end), {0.5f, 1}, {0.5f, 1}, {220, -400});
+  menu->report_StartDateValueRich = start;
+  menu->report_EndDateValueRich = end;
+}
+
+// The manual-date popup and the menu's date picker, on the overlay layer.
+void BuildReminderPopup(SettingsMenu* menu, GameObject* overlay) {
+  app::GenericPopupController* popup = app::BuildGenericPopup(overlay);
+  popup->gameObject()->SetName("ManualReminderPopup");
+  GameObject* panel = popup->panelRect ? popup->panelRect->gameObject() : popup->gameObject();
+  Button* field = platform::ui::CreateButton("DateField", panel, "", {500, 90});
+  Pin(RectTransform::Of(field->gameObject()), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40});
+  if (auto* image = dynamic_cast<Image*>(field->TargetGraphic())) image->SetSprite(std::string_view("roundedSquare_50r"));
+  TextLabel* label = ButtonText(field);
+  label->fontSize = 40;
+  label->color = kInk;
+  label->alignment = TextAlignment::Center;
+  menu->reminder_manualSetPopup = popup;
+  menu->reminder_manualReminderDateRich = label;
+  platform::engine::ObjectRef<SettingsMenu> self(menu);
+  field->onClick.AddListener([self] {
+    if (SettingsMenu* m = self.Get()) m->Button_Reminder_ChooseDate();
+  });
+  app::DateSelectorPopup* picker = app::BuildDateSelectorPopup(overlay);
+  menu->datePopup = picker;
+}
+
 GameObject* BuildMenu(GameObject* parent) {
   RegisterArt();
   Image* rootImage = platform::ui::CreatePanel("SettingsMenu", parent, kPageColour);
@@ -268,8 +321,9 @@ GameObject* BuildMenu(GameObject* parent) {
   BuildGeneralPage(menu, area);
   BuildAccountPage(menu, area);
   menu->subPage_Toothbrush = Page("ReminderPage", area);
-  menu->subPage_BrushingTime = Page("BrushingTimePage", area);
-  menu->subPage_Report = Page("ReportPage", area);
+  BuildTimerPage(menu, area);
+  BuildReportPage(menu, area);
+  BuildReminderPopup(menu, overlay);
   auto listPage = [](const std::string& name) {
     return platform::ui::Template(name, [name](GameObject* p) {
       GameObject* page = Page(name, p);
@@ -359,14 +413,78 @@ class AnalyticsHost : public platform::engine::Behaviour {
   }
 };
 
+// The brush-head reminder page: counts, gauge, head picture, tip and info, and its buttons.
+GameObject* BuildReminderPage(GameObject* parent) {
+  RegisterArt();
+  GameObject* root = Page("ToothbrushReminderPage", parent);
+  root->SetActive(false);  // the page starts once its parts are in place
+  auto* page = root->AddComponent<ToothbrushReminderPage>();
+  Image* panel = platform::ui::CreateImage("MainPanel", root, {980, 1200}, "roundedSquare_50r");
+  panel->type = Image::Type::Sliced;
+  Pin(RectTransform::Of(panel), {0.5f, 1}, {0.5f, 1}, {0, -kHeaderSpace - 20});
+  GameObject* p = panel->gameObject();
+  page->mainPanelBG = panel;
+  auto text = [p](const std::string& name, Vector2 size, float fontSize, Vector2 pos) {
+    TextLabel* t = platform::ui::CreateText(name, p, "", size, fontSize);
+    Pin(RectTransform::Of(t), {0.5f, 1}, {0.5f, 1}, pos);
+    t->alignment = TextAlignment::Center;
+    return t;
+  };
+  page->subheaderText = text("Subheader", {900, 70}, 40, {0, -30});
+  Image* gaugeBG = platform::ui::CreateImage("GaugeBG", p, {800, 50}, "roundedSquare_50r");
+  Pin(RectTransform::Of(gaugeBG), {0.5f, 1}, {0.5f, 1}, {0, -130});
+  Image* fill = platform::ui::CreateImage("GaugeFill", gaugeBG->gameObject(), {800, 50});
+  RectTransform::Of(fill)->Stretch();
+  fill->type = Image::Type::Filled;
+  page->countdownGaugeBG = gaugeBG;
+  page->countdownGaugeFill = fill;
+  Image* head = platform::ui::CreateImage("BrushHead", p, {260, 260}, "Reminder_BrushHead");
+  Pin(RectTransform::Of(head), {0.5f, 1}, {0.5f, 1}, {0, -220});
+  page->brushHeadMain = head;
+  page->brushHeadGaugeOverlay = platform::ui::CreateImage("BrushHeadGauge", head->gameObject(), {260, 260});
+  page->brushFadeOverlay = platform::ui::CreateImage("BrushFade", head->gameObject(), {260, 260});
+  page->dayIcon = platform::ui::CreateImage("DayIcon", p, {70, 70}, "Reminder_Day");
+  Pin(RectTransform::Of(page->dayIcon.Get()), {0.5f, 1}, {0.5f, 1}, {-380, -520});
+  page->dayCount = text("DayCount", {700, 70}, 38, {60, -520});
+  page->sessionsIcon = platform::ui::CreateImage("SessionsIcon", p, {70, 70}, "Reminder_Sessions");
+  Pin(RectTransform::Of(page->sessionsIcon.Get()), {0.5f, 1}, {0.5f, 1}, {-380, -610});
+  page->sessionCount = text("SessionCount", {700, 70}, 38, {60, -610});
+  page->tipText = text("Tip", {900, 110}, 30, {0, -700});
+  Button* autoSet = ActionButton("AutoSetButton", p, {800, 110}, {0, -840});
+  Button* manual = ActionButton("ManualSetButton", p, {800, 110}, {0, -980});
+  page->autoSetButton = autoSet;
+  page->manualSetButton = manual;
+  page->infoIcon = platform::ui::CreateImage("InfoIcon", root, {100, 100});
+  Pin(RectTransform::Of(page->infoIcon.Get()), {0.5f, 1}, {0.5f, 1}, {-400, -kHeaderSpace - 1260});
+  page->infoHeader = platform::ui::CreateText("InfoHeader", root, "", {700, 60}, 36);
+  Pin(RectTransform::Of(page->infoHeader.Get()), {0.5f, 1}, {0.5f, 1}, {60, -kHeaderSpace - 1260});
+  page->infoText = platform::ui::CreateText("InfoText", root, "", {900, 160}, 28);
+  Pin(RectTransform::Of(page->infoText.Get()), {0.5f, 0}, {0.5f, 0}, {0, 40});
+  page->brushHead_Kids = "Reminder_BrushHead";
+  page->brushHeadWorn_Kids = "Reminder_BrushHeadWorn";
+  page->infoSprite_Kids = "Reminder_Info";
+  page->resetPopupIcon = page->resetPopupIconKids = "Reminder_Reset";
+  platform::engine::ObjectRef<ToothbrushReminderPage> self(page);
+  autoSet->onClick.AddListener([self] {
+    if (auto* r = self.Get()) r->ButtonAction_AutoSetNextDate();
+  });
+  manual->onClick.AddListener([self] {
+    if (auto* r = self.Get()) r->ButtonAction_ShowSetManualPopup();
+  });
+  root->SetActive(true);
+  return root;
+}
+
 }  // namespace
+
+void RegisterToothbrushReminderPageTemplate() {
+  platform::ui::Templates::Register(ToothbrushReminderPage::TemplatePath, BuildReminderPage);
+}
 
 void RegisterSettingsMenuTemplates() {
   platform::ui::Templates::Register(SettingsMenu::TemplatePath, BuildMenu);
-  // Pages the menu creates by path; their own pieces register the real ones.
-  if (!platform::ui::Templates::Exists(SettingsMenu::ReminderPagePath))
-    platform::ui::Templates::Register(SettingsMenu::ReminderPagePath,
-                                      [](GameObject* p) { return Page("ToothbrushReminderPage", p); });
+  RegisterToothbrushReminderPageTemplate();
+  // The edit-profile page's content is not ours: an empty page.
   if (!platform::ui::Templates::Exists(SettingsMenu::EditProfilePagePath))
     platform::ui::Templates::Register(SettingsMenu::EditProfilePagePath,
                                       [](GameObject* p) { return Page("AccountEditProfile", p); });

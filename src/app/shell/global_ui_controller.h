@@ -79,6 +79,17 @@ class GlobalUIController : public platform::engine::Behaviour {
         noirBGSource, darkFormAccentSource;
   };
 
+  // Values of the app that the settings pages change.
+  class Settings {
+   public:
+    // The target brushing time: the brushing input's session duration and the games' target
+    // time (Chronos.Relativify, which keeps it in "target_duration" from 120 s up); with a
+    // network the account backend is told through accountUpdate, which the rooms that reach
+    // the backend set (nothing is sent while it is empty).
+    static void SetTargetDuration(int targetSeconds);
+    static inline std::function<void(int targetSeconds)> accountUpdate;
+  };
+
   // ---- the layer ----
   template <class T>
   using Ref = platform::engine::ObjectRef<T>;

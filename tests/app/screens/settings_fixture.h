@@ -40,6 +40,7 @@ class MessageRecorder : public platform::engine::Behaviour {
   static std::string Text(const platform::engine::Value& v) {
     if (const auto* s = v.TryAs<std::string>()) return *s;
     if (const int* i = v.TryAs<int>()) return std::to_string(*i);
+    if (const bool* b = v.TryAs<bool>()) return *b ? "true" : "false";
     if (const auto* list = v.TryAs<platform::engine::ValueList>()) {
       std::string out = "[";
       for (std::size_t k = 0; k < list->size(); ++k) out += (k ? "|" : "") + Text((*list)[k]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/shell/ui_time_scroller.h"
 #include "platform/engine/application.h"
 #include "settings_fixture.h"
 
@@ -204,16 +205,20 @@ TEST_F(SettingsTest, TheTargetTimeIsSavedLeavingTheBrushingTimePageOnly) {
   Run(0.3);
   menu->BackButton();
   Run(0.3);
-  EXPECT_EQ(menu->targetTimeSaves, 0);
+  EXPECT_THAT(shell->targetDurations, IsEmpty());
   menu->OpenSubPage(SettingsMenu::BrushingTime);
   Run(0.3);
+  EXPECT_EQ(menu->timer_SubHeader->GetText(), "_ParentsMenu_Timer_Header");
+  ASSERT_TRUE(menu->UITimeScrollerScript);
+  const int shown = menu->UITimeScrollerScript->RetrieveValue();
   menu->BackButton();
-  EXPECT_EQ(menu->targetTimeSaves, 1);
+  EXPECT_THAT(shell->targetDurations, ElementsAre(shown));
   Run(0.3);
+  // Unchanged, it is stored again; and when the menu goes while the page shows.
   menu->OpenSubPage(SettingsMenu::BrushingTime);
   Run(0.3);
   menu->gameObject()->SetActive(false);
-  EXPECT_EQ(menu->targetTimeSaves, 2);
+  EXPECT_THAT(shell->targetDurations, ElementsAre(shown, shown));
 }
 
 }  // namespace

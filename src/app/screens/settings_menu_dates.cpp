@@ -1,0 +1,183 @@
+// The settings menu's date pages: the manual date of the brush-head reminder, the report
+// range; and the brushing-time page.
+
+#include "app/games/games_account_seam.h"
+#include "app/screens/settings_menu.h"
+#include "app/shell/date_selector_popup.h"
+#include "app/shell/generic_popup_controller.h"
+#include "app/shell/ui_time_scroller.h"
+#include "platform/ui/culture.h"
+
+namespace app {
+
+namespace {
+
+using platform::engine::ValueList;
+using platform::ui::DateTime;
+
+bool GrownUp() { return GamesShell().currentApp() == gseam::AppType::GROWNUPAPP; }
+bool Family() { return GamesShell().currentApp() == gseam::AppType::ONDAVIAPP; }
+
+}  // namespace
+
+std::string SettingsMenu::DateText(const DateTime& date) {
+  return date.ToString(DatePattern, platform::ui::CultureInfo::CurrentCulture());
+}
+
+std::optional<DateTime> SettingsMenu::ReadDateText(const std::string& text) {
+  return DateTime::ParseExact(text, DatePattern, platform::ui::CultureInfo::CurrentCulture());
+}
+
+void SettingsMenu::BuildReminderParts() {
+  if (GenericPopupController* popup = reminder_manualSetPopup.Get()) {
+    if (popup->confirmButton)
+      reminder_manualSetPopup_confirmLabel = popup->confirmButton->gameObject()->GetComponentInChildren<TextLabel>(true);
+    if (popup->cancelButton)
+      reminder_manualSetPopup_cancelLabel = popup->cancelButton->gameObject()->GetComponentInChildren<TextLabel>(true);
+    if (overlayArea) {
+      popup->gameObject()->SetParent(overlayArea->gameObject());
+      if (RectTransform* r = RectTransform::Of(popup->gameObject())) r->Stretch();
+    }
+  }
+  if (RectTransform* overlay = overlayArea.Get()) {
+    overlay->gameObject()->SetParent(gameObject()->Parent());
+    overlay->anchorMin = overlay->anchorMax = overlay->pivot = {0.5f, 1};
+    const auto canvas = GamesShell().screenCanvasSize();
+    overlay->sizeDelta = {canvas[0], canvas[1]};
+    overlay->anchoredPosition = {0, 0};
+  }
+  if (DateSelectorPopup* picker = datePopup.Get())
+    if (reminder_manualSetPopup) {
+      picker->gameObject()->SetParent(reminder_manualSetPopup->gameObject()->Parent());
+      picker->gameObject()->SetSiblingIndex(reminder_manualSetPopup->gameObject()->GetSiblingIndex() + 1);
+    }
+}
+
+// ---- brush-head reminder ----
+
+void SettingsMenu::ShowSubPage_Reminder() { tempReminderDate = GamesAccounts().currentReminderDate(); }
+
+void SettingsMenu::Button_Reminder_ShowSetManualPopup() {
+  GenericPopupController* popup = reminder_manualSetPopup.Get();
+  if (!popup) return;
+  GamesShell().PlayUIButtonSound(true);
+  if (overlayArea) overlayArea->gameObject()->SetActive(true);
+  popup->gameObject()->SetActive(true);
+  // The popup confirms what it shows: the stored date, until a day is picked.
+  const DateTime reminder = GamesAccounts().currentReminderDate();
+  tempReminderDate = reminder;
+  if (TextLabel* field = reminder_manualReminderDateRich.Get()) field->SetText(DateText(reminder.AddDays(-ReminderDays)));
+  popup->SetHeader(L("_SettingsPage_Reminder_ManualSetPopup_Header"));
+  popup->SetPopupDualAction(gameObject(), "ManualReminderResult", true);
+  if (TextLabel* label = reminder_manualSetPopup_confirmLabel.Get())
+    label->SetText(L("_SettingsPage_Reminder_ManualSetPopup_Confirm"));
+  if (TextLabel* label = reminder_manualSetPopup_cancelLabel.Get())
+    label->SetText(L("_SettingsPage_Reminder_ManualSetPopup_Cancel"));
+}
+
+void SettingsMenu::Button_Reminder_ChooseDate() {
+  if (Family() || GrownUp()) SendAppSys("LogButtonEvent", ValueList{"Edit Date", "Settings", "Toothbrush Reminder"});
+  GamesShell().PlayUIButtonSound(true);
+  activeDateField = reminder_manualReminderDateRich;
+  const DateTime fallback = GamesAccounts().currentReminderDate().AddDays(-ReminderDays);
+  if (GrownUp()) {
+    SendHost("TriggerDateSelect", ValueList{Value(Ref<GameObject>(gameObject())), "ReturnSelectedReminderDate",
+                                            DateSelectorPopup::DateAnswer(fallback), false, true});
+    return;
+  }
+  DateSelectorPopup* picker = datePopup.Get();
+  if (!picker) return;
+  std::optional<DateTime> shown;
+  if (TextLabel* field = reminder_manualReminderDateRich.Get()) shown = ReadDateText(field->GetText());
+  picker->startDate = shown.value_or(fallback);
+  picker->gameObject()->SetActive(true);
+  picker->ShowDateSelector(false, true);
+  picker->SetPopupDualActionCustom(-1, gameObject(), "ReturnSelectedReminderDate");
+  picker->AllowExit(true);
+}
+
+void SettingsMenu::ReturnSelectedReminderDate(const Value& returnValue) {
+  std::optional<DateTime> date = DateSelectorPopup::AnswerDate(returnValue);
+  if (!date) return;
+  if (TextLabel* field = activeDateField.Get()) field->SetText(DateText(*date));
+  activeDateField = nullptr;
+  tempReminderDate = date->AddDays(ReminderDays);
+}
+
+void SettingsMenu::ManualReminderResult(const Value& result) {
+  const int* answer = result.TryAs<int>();
+  if (!answer || *answer != 1) return;
+  GamesAccounts().SetCurrentReminderDate(tempReminderDate);
+  UpdateReminderCountdown();
+}
+
+void SettingsMenu::UpdateReminderCountdown() {
+  platform::engine::SendMessage(subPage_Toothbrush, "ShowToothbrushReminderPage");
+}
+
+// ---- report page ----
+
+void SettingsMenu::ShowSubPage_Report() {
+  if (Family())
+    SendHost("SetHeader", ValueList{L("_SettingsPage_Header"), L("_SettingsPage_Main_ButtonLabel_Report")});
+  const DateTime today = DateTime::Today();
+  report_DateRange = {today.AddDays(-1), today};
+  UpdateReportPage();
+}
+
+void SettingsMenu::UpdateReportPage() {
+  if (TextLabel* end = report_EndDateValueRich.Get()) end->SetText(DateText(report_DateRange[1]));
+  if (TextLabel* start = report_StartDateValueRich.Get()) start->SetText(DateText(report_DateRange[0]));
+}
+
+void SettingsMenu::Button_Report_ChooseDate(int rangeIndex) {
+  activeDateField = rangeIndex == 1 ? report_EndDateValueRich : report_StartDateValueRich;
+  DateSelectorPopup* picker = datePopup.Get();
+  if (!picker) return;
+  picker->gameObject()->SetActive(true);
+  picker->ShowDateSelector(false, true);
+  picker->SetPopupDualActionCustom(-1, gameObject(), "ReturnSelectedReportDate");
+  picker->AllowExit(true);
+}
+
+void SettingsMenu::ReturnSelectedReportDate(const Value& returnValue) {
+  std::optional<DateTime> date = DateSelectorPopup::AnswerDate(returnValue);
+  if (!date) return;
+  const bool editingEnd = activeDateField && activeDateField == report_EndDateValueRich;
+  if (editingEnd) {
+    if (*date < report_DateRange[0])
+      report_DateRange[0] = *date;
+    else
+      report_DateRange[1] = *date;
+  } else {
+    if (*date > report_DateRange[1])
+      report_DateRange[1] = *date;
+    else
+      report_DateRange[0] = *date;
+  }
+  activeDateField = nullptr;
+  UpdateReportPage();
+}
+
+bool SettingsMenu::ValidateEmail(const std::string& emailIn) {
+  const std::size_t at = emailIn.find('@');
+  return !emailIn.empty() && at != std::string::npos && at + 1 < emailIn.size();
+}
+
+// ---- brushing time ----
+
+void SettingsMenu::ShowSubPage_OpenTimerSettings() {
+  if (Family()) SendHost("SetHeader", HeaderPair(L("_ParentsMenu_Timer_Button")));
+  if (TextLabel* header = timer_SubHeader.Get()) {
+    header->SetText(L("_ParentsMenu_Timer_Header"));
+    if (GrownUp()) header->color = GamesShell().themeTextColour();
+  }
+}
+
+void SettingsMenu::Button_ActivateTimerSettings() {
+  UITimeScroller* scroller = UITimeScrollerScript.Get();
+  if (!scroller) return;
+  GamesShell().SetTargetDuration(scroller->RetrieveValue());
+}
+
+}  // namespace app
