@@ -1,5 +1,6 @@
 #include "app/account/regist_manager.h"
 
+#include <atomic>
 #include <cmath>
 #include <regex>
 
@@ -11,7 +12,9 @@
 #include "app/shell/app_start_hook.h"
 #include "app/shell/global_ui_controller.h"
 #include "app/shell/localization.h"
+#include "device/core/ov_core.h"
 #include "device/core/ov_debug.h"
+#include "device/sensing/ov_input.h"
 #include "platform/android/android_bridge.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
@@ -139,6 +142,84 @@ void RegistManager::Awake() {
   RegisterMessage("OVA_PasswordResetResponse", [this](const Value& v) { OVA_PasswordResetResponse(v); });
   RegisterMessage("OVA_CheckInsuranceResponse", [this](const Value& v) { OVA_CheckInsuranceResponse(v); });
   RegisterMessage("OVA_RetrieveInsuranceResponse", [this](const Value& v) { OVA_RetrieveInsuranceResponse(v); });
+}
+
+void RegistManager::Update() {
+  for (auto& [field, focused] : focusFlags_) focused->store(field && field->IsFocused());
+}
+
+bool RegistManager::Gone() const { return gameObject()->DestroyPending(); }
+
+void RegistManager::Start() {
+  // 1. A saved e-mail: the page is not needed. Outside Russian the gate counts as done; the
+  //    rest of the set-up still runs in this frame (the object goes at its end).
+  if (StartLogin::UserLoggedIn()) {
+    OVDebug::LogWarning("USER ALREADY LOGGED IN");
+    if (CurrentLanguage() != ELanguage::ru) StartLogin::loginComplete = true;
+    platform::engine::Destroy(gameObject());
+  }
+  // 2. E-mail content types.
+  for (const InputRef& field : {emailAddress_inputTMP, login_email_inputTMP, reset_password_inputTMP})
+    if (InputField* f = field.Get()) f->contentType = InputField::ContentType::EmailAddress;
+  // 8. Texts and placeholders.
+  SetLine(agreeTermsTMP, L("_IHATPTAC"));
+  SetLine(marketTermsTMP, L("_Term_CheckBox1"));
+  SetLine(agreePrivacyTMP, L(GrownUp() ? "_PrivacyPolicy_Orbit" : "_PrivacyPolicy"));
+  {
+    const std::string tip = L("_Login_Button_AlreadyRegistered_Orbit");
+    const std::size_t mark = tip.find('?');
+    const std::string part1 = tip.substr(0, mark);
+    const std::string part2 = mark == std::string::npos ? std::string() : tip.substr(mark + 1);
+    SetLine(signinTipTMP, GrownUp() ? "<color=\"white\">" + part1 + "</color> <font=\"" +
+                                          GlobalUIController::mainFont() + "\" material=\"" +
+                                          GlobalUIController::fontMaterial_Bold() + "\">" + part2 + "</font>"
+                                    : part1 + "? <b>" + part2 + "</b>");
+  }
+  SetLine(errorMessageTMP, "");
+  for (const InputRef& field : {regist_password_inputTMP, regist_confirm_password_inputTMP, login_password_inputTMP})
+    if (InputField* f = field.Get()) {
+      f->contentType = InputField::ContentType::Password;
+      f->ForceLabelUpdate();
+    }
+  const std::pair<InputRef, const char*> placeholders[] = {
+      {firstName_inputTMP, "_FN"},          {lastName_inputTMP, "_LN"},
+      {emailAddress_inputTMP, "_EMAIL"},    {regist_password_inputTMP, "_PASSWORD"},
+      {regist_confirm_password_inputTMP, "_PASSWORDCONF"}, {login_email_inputTMP, "_EMAIL"},
+      {login_password_inputTMP, "_PASSWORD"}, {reset_password_inputTMP, "_EMAIL"}};
+  for (const auto& [field, key] : placeholders)
+    if (InputField* f = field.Get())
+      if (auto* placeholder = dynamic_cast<platform::ui::TextLabel*>(f->Placeholder())) placeholder->SetText(L(key));
+  for (const TextRef& label : {regist_confirmTMP, login_confirmTMP, reset_confirmTMP}) SetLine(label, L("_CONFIRMBUTTON"));
+  SetLine(loginResponseTMP, "");
+  const std::string notRegistered = L("_Login_Text_NotRegistered") + " " + L("_Login_Button_ClickHere");
+  SetLine(login_registTMP, notRegistered);
+  SetLine(reset_registTMP, notRegistered);
+  SetLine(login_forgotPasswordTMP, L("_Login_Button_ForgotPassword"));
+  // 9. The view.
+  if (UserAccount::instance && UserAccount::instance->isDeviceRegisted)
+    OpenLoginPage();
+  else
+    OpenRegistPage();
+  // 10. Offline.
+  if (!AppStartHook::internetConnection()) {
+    ShowResultPopup(L("_YPRAICTL"));
+    popupCase = 3;
+  }
+  // 11. Keyboard focus changes must not disconnect the brush.
+  if (Ondavi::OVInput* input = Ondavi::OVCore::Input.Get()) {
+    for (const InputRef& field : {firstName_inputTMP, lastName_inputTMP, emailAddress_inputTMP,
+                                  regist_password_inputTMP, regist_confirm_password_inputTMP,
+                                  login_email_inputTMP, login_password_inputTMP, reset_password_inputTMP}) {
+      if (!field) continue;
+      Ondavi::OVRichTextInputField ref;
+      ref.field = platform::engine::ObjectRef<platform::engine::Component>(field.Get());
+      // Read by the device layer from any thread: a flag kept by Update.
+      auto focused = std::make_shared<std::atomic<bool>>(false);
+      focusFlags_.emplace_back(field, focused);
+      ref.isFocused = [focused] { return focused->load(); };
+      input->RegisterInputField(ref);
+    }
+  }
 }
 
 platform::http::RequestPtr RegistManager::Post(const std::string& url, const std::string& body,
@@ -318,6 +399,7 @@ platform::engine::Coroutine RegistManager::SignUpRequest(signUpJson record) {
   waitForResponse = true;
   platform::engine::WaitUntil answered([request] { return request->IsDone(); });
   co_await answered;
+  if (Gone()) co_return;  // the page goes at the end of this frame: the answer is dropped
   waitForResponse = false;
   const platform::http::Response response = request->Result();
   OVDebug::Log(response.status_line);
@@ -380,6 +462,7 @@ platform::engine::Coroutine RegistManager::LoginRequest(std::string username, st
   platform::http::RequestPtr request = Post(loginURL() + "?game_name=" + OndaviAPIHandler::currentGameID(), body);
   platform::engine::WaitUntil answered([request] { return request->IsDone(); });
   co_await answered;
+  if (Gone()) co_return;  // the page goes at the end of this frame: the answer is dropped
   const platform::http::Response response = request->Result();
   OVDebug::Log(response.status_line);
   OVDebug::Log(response.Text());
@@ -452,6 +535,7 @@ platform::engine::Coroutine RegistManager::TermsRequest(bool terms, bool marketi
            m_token);
   platform::engine::WaitUntil answered([request] { return request->IsDone(); });
   co_await answered;
+  if (Gone()) co_return;  // the page goes at the end of this frame: the answer is dropped
   const platform::http::Response response = request->Result();
   OVDebug::Log(response.status_line);
   const std::optional<std::string> code = StatusCode(response);
@@ -497,6 +581,7 @@ platform::engine::Coroutine RegistManager::ResetRequest(std::string email) {
       Post(resetURL(), j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   platform::engine::WaitUntil answered([request] { return request->IsDone(); });
   co_await answered;
+  if (Gone()) co_return;  // the page goes at the end of this frame: the answer is dropped
   const platform::http::Response response = request->Result();
   OVDebug::Log(response.Text());
   if (!response.Succeeded()) {
@@ -517,6 +602,7 @@ platform::engine::Coroutine RegistManager::DeviceRequest() {
   platform::http::RequestPtr request = Post(deviceCheckURL(), j.dump());
   platform::engine::WaitUntil answered([request] { return request->IsDone(); });
   co_await answered;
+  if (Gone()) co_return;  // the page goes at the end of this frame: the answer is dropped
   OVDebug::Log(request->Result().Text());
 }
 

@@ -14,10 +14,12 @@
 // of the page that waits for its HTTP request, so an answer for a page that has gone is
 // dropped with the page.
 
+#include <atomic>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/coroutine.h"
@@ -132,6 +134,9 @@ class RegistManager : public platform::engine::Behaviour {
 
  protected:
   void Awake() override;
+  // The page's set-up at its first activation (see Start in the source).
+  void Start() override;
+  void Update() override;
 
  private:
   platform::engine::Coroutine SignUpRequest(signUpJson record);
@@ -154,7 +159,11 @@ class RegistManager : public platform::engine::Behaviour {
   void ShowLoginResultPopup();
   static std::shared_ptr<platform::http::HttpClient> Client();
 
+  // Whether an answer that has arrived still belongs to a live page.
+  bool Gone() const;
+
   std::vector<platform::http::RequestPtr> requests_;
+  std::vector<std::pair<InputRef, std::shared_ptr<std::atomic<bool>>>> focusFlags_;
 };
 
 }  // namespace app

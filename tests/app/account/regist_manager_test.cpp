@@ -35,7 +35,8 @@ class RegistTest : public FormsEnv {
   }
 
   // A page with every field the flows read, under the canvas.
-  void MakePage() {
+  // `start`: one frame, so that the page's set-up runs.
+  void MakePage(bool start = true) {
     GameObject* root = platform::ui::CreateUIObject("UserLogin", canvas->gameObject());
     page = root->AddComponent<RegistManager>();
     GameObject* regist = platform::ui::CreateUIObject("Regist", root);
@@ -74,7 +75,8 @@ class RegistTest : public FormsEnv {
     page->agreeToTerms = toggle("AgreeTerms", terms);
     page->agreeToMarketing = toggle("AgreeMarketing", terms);
     page->formHeaderTMP = text("Header", root);
-    Frame(0);
+    page->signinTipTMP = text("SignInTip", regist);
+    if (start) Frame(0);
   }
   void FillRegistration(const std::string& email = "Ann@Example.com", const std::string& password = "secret1",
                         const std::string& confirmation = "secret1") {
@@ -373,6 +375,54 @@ TEST_F(RegistTest, RepeatedMessagePlaysTheAnimation) {
   EXPECT_FLOAT_EQ(seen.back(), 1.0f);
 }
 
+TEST_F(RegistTest, SetUpWithASavedEmailDestroysThePage) {
+  struct Case {
+    app::ELanguage language;
+    bool complete;
+  } cases[] = {{app::ELanguage::en, true}, {app::ELanguage::ru, false}};
+  auto* language = GameObject::Create("Root")->AddComponent<app::LocalizationLanguage>();
+  for (const Case& c : cases) {
+    language->SetLanguage(c.language);
+    app::StartLogin::loginComplete = false;
+    PlayerPrefs::SetString(app::AppStartHook::savedEmailKey(), "ann@example.com");
+    MakePage(false);
+    platform::engine::ObjectRef<RegistManager> held(page);
+    Frame(0);  // the set-up runs in this frame, at whose end the page goes
+    EXPECT_TRUE(Logged("USER ALREADY LOGGED IN"));
+    EXPECT_FALSE(held);
+    EXPECT_EQ(app::StartLogin::loginComplete, c.complete);
+  }
+}
+
+TEST_F(RegistTest, SetUpChoosesTheViewAndRegistersTheFields) {
+  InputProbe* input = MakeInput();
+  MakeAccount();
+  account->isDeviceRegisted = true;
+  MakePage();
+  EXPECT_TRUE(page->loginPage->ActiveSelf());
+  EXPECT_FALSE(page->registPage->ActiveSelf());
+  EXPECT_EQ(page->formHeaderTMP->GetText(), "_LOGINAPP8");
+  EXPECT_EQ(Registered(input->ifListTMP), 8u);
+  EXPECT_EQ(page->lastName_inputTMP->contentType, platform::ui::InputField::ContentType::Standard);
+  EXPECT_EQ(page->emailAddress_inputTMP->contentType, platform::ui::InputField::ContentType::EmailAddress);
+  EXPECT_EQ(page->regist_password_inputTMP->contentType, platform::ui::InputField::ContentType::Password);
+
+  account->isDeviceRegisted = false;
+  MakePage();
+  EXPECT_TRUE(page->registPage->ActiveSelf());
+  EXPECT_EQ(page->formHeaderTMP->GetText(), "_Login_RegisterHeader");
+}
+
+TEST_F(RegistTest, SetUpOfflineShowsThePopupCase3) {
+  BuildGlobalUI();
+  SetOnline(false);
+  MakePage();
+  Frame(0);
+  EXPECT_TRUE(AlertShown());
+  EXPECT_EQ(AlertText(), "_YPRAICTL");
+  EXPECT_EQ(page->popupCase, 3);
+}
+
 // ---- grown-up receivers ----
 
 class GrownUpPageTest : public RegistTest {
@@ -392,6 +442,18 @@ class GrownUpPageTest : public RegistTest {
     return Value::Record(user);
   }
 };
+
+TEST_F(GrownUpPageTest, SignInTipMarkup) {
+  const std::string tip = page->signinTipTMP->GetText();
+  EXPECT_EQ(tip.rfind("<color=\"white\">_Login_Button_AlreadyRegistered_Orbit</color> <font=\"", 0), 0u) << tip;
+  EXPECT_NE(tip.find("\" material=\""), std::string::npos) << tip;
+  EXPECT_EQ(tip.substr(tip.size() - 9), "\"></font>") << tip;
+}
+
+TEST_F(RegistTest, SignInTipOutsideTheGrownUpApp) {
+  MakePage();
+  EXPECT_EQ(page->signinTipTMP->GetText(), "_Login_Button_AlreadyRegistered_Orbit? <b></b>");
+}
 
 TEST_F(GrownUpPageTest, RegistrationRefusals) {
   ova::UnauthorizedErrorJSON exists{"user already exists with email: ann@example.com"};
