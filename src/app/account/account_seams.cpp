@@ -41,7 +41,40 @@ class AccountShellSeam : public IAccountSeam {
     return true;
   }
 
+  std::vector<std::string> viewedNewsIDs() override { return A() ? A()->viewedNewsIDs : std::vector<std::string>{}; }
+  void LogViewedNewsItem(int newsID) override { UserAccount::LogViewedNewsItem(newsID); }
+  bool ratedApp() override { return A() && A()->ratedApp(); }
+  bool viewedRateAppPopup() override { return A() && A()->viewedRateAppPopup; }
+  void SetViewedRateAppPopup(bool value) override {
+    if (A()) A()->viewedRateAppPopup = value;
+  }
+  DateTime currentReminderDate() override { return A() ? A()->currentReminderDate() : DateTime(); }
+  DateTime lastReminderViewDate() override { return A() ? A()->lastReminderViewDate() : DateTime(); }
+  void SetLastReminderViewDate(const DateTime& value) override {
+    if (A()) A()->SetLastReminderViewDate(value);
+  }
+  int overdueReminderViewCount() override { return A() ? A()->overdueReminderViewCount() : 0; }
+  void SetOverdueReminderViewCount(int value) override {
+    if (A()) A()->SetOverdueReminderViewCount(value);
+  }
+  void SetDefaultBrushMode(int motorMode) override {
+    if (A()) A()->defaultBrushMode = static_cast<Ondavi::MotorMode>(motorMode);
+  }
+  std::string user_id() override { return A() ? A()->user_id() : std::string(); }
+  std::string fcmDeviceToken() override { return A() ? A()->fcmDeviceToken : std::string(); }
+  void UpdateTargetDuration(const std::string& user, platform::engine::GameObject* rObj, const std::string& rFunction) override {
+    if (OndaviAPIHandler* client = UserAccount::apiConnect) client->UpdateTargetDuration(user, rObj, rFunction);
+  }
+  void UpdateBrushingTimer(platform::engine::GameObject* rObj, const std::string& rFunction, int targetSeconds) override {
+    if (OV_AdultAPIHandler* client = UserAccount::apiConnect_OVA) {
+      OV_AdultAPIHandler::TimerUpdate update;
+      update.target_duration = targetSeconds;
+      client->UpdateBrushingTimer(rObj, rFunction, update);
+    }
+  }
+
  private:
+  static UserAccount* A() { return UserAccount::instance; }
   std::vector<std::string> ids_;
 };
 

@@ -1,8 +1,10 @@
 #include "app/shell/android_functions.h"
 
 #include "device/core/ov_debug.h"
+#include "device/link/ov_ble_android_utils.h"
 #include "platform/android/android_bridge.h"
 #include "platform/engine/application.h"
+#include "platform/tasks/main_thread_dispatcher.h"
 
 namespace app {
 
@@ -41,6 +43,18 @@ bool AndroidFunctions::OpenAppSettings() {
   intent.category = kCategoryDefault;
   intent.flags = kFlagActivityNewTask;
   return Start(intent);
+}
+
+bool AndroidFunctions::IsBluetoothEnabled() {
+  OVCoreAndroidUtils = Ondavi::OVAndroidUtils::Initialise();
+  if (!OVCoreAndroidUtils) return false;
+  // The utilities' query waits for the main thread to ask the plugin, so on the main thread
+  // itself the plugin is asked directly, as that query would.
+  if (platform::MainThreadDispatcher::IsMainThread()) {
+    auto plugin = platform::android::AndroidBridge::Current();
+    return plugin && plugin->HasPluginInstance() && plugin->IsBluetoothEnabled() == "true";
+  }
+  return OVCoreAndroidUtils->IsBluetoothEnabled();
 }
 
 }  // namespace app

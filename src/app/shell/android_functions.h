@@ -8,6 +8,10 @@
 
 #include <string>
 
+namespace Ondavi {
+class OVAndroidUtils;
+}
+
 namespace app {
 
 class AndroidFunctions {
@@ -27,6 +31,11 @@ class AndroidFunctions {
   // This app's details page ("package:" + the app's package name); no fallback, a failure is
   // written to the console and answered false.
   static bool OpenAppSettings();
+
+  // The device layer's Android utilities, kept after the first Bluetooth query.
+  static inline Ondavi::OVAndroidUtils* OVCoreAndroidUtils = nullptr;
+  // Initialises the utilities (once), keeps them and answers whether Bluetooth is on.
+  static bool IsBluetoothEnabled();
 };
 
 }  // namespace app

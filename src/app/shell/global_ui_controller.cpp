@@ -58,6 +58,7 @@ void GlobalUIController::Awake() {
   for (auto& [anchor, point] : points) UIAnchors[anchor] = point;
   // The text alert's exit comes back here.
   RegisterMessage("HideErrorMessage", [this](const platform::engine::Value&) { HideErrorMessage(); });
+  RegisterPopupMessages();
 }
 
 GlobalUIController* GlobalUIController::Live() { return instance; }
@@ -362,8 +363,6 @@ void GlobalUIController::SetIconPopup(const std::string& header, const std::stri
   if (TextLabel* head = popup->Header()) head->color = darkBlue;
 }
 
-void GlobalUIController::ShowRateAppPopup() { ++rateAppRequests; }
-
 // ---- fonts ----
 
 std::string GlobalUIController::mainFont() {
@@ -459,9 +458,13 @@ void GlobalUIController::ChangeLanguage(ELanguage targetLanguage) {
   }
 }
 
+bool GlobalUIController::ProductionBuild() {
+  // OVDebug takes its copy of the production switch only at its first line, so both are read.
+  return Ondavi::OVSettings::IsProductionBuild && OVDebug::ovSettingsProductionBuild;
+}
+
 GameObject* GlobalUIController::ShowDebugMenu() {
-  const bool production = Ondavi::OVSettings::IsProductionBuild && OVDebug::ovSettingsProductionBuild;
-  if (production || !instance) return nullptr;
+  if (ProductionBuild() || !instance) return nullptr;
   auto* t = platform::ui::Transform::Of(instance->gameObject());
   return platform::ui::Instantiate(DebugMenuPath, t->Position(), platform::ui::Quaternion::identity(),
                                    instance->gameObject());

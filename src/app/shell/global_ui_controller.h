@@ -23,8 +23,11 @@
 #include "app/shell/app_start_hook.h"
 #include "app/shell/colors.h"
 #include "app/shell/localization.h"
+#include "device/core/ov_types.h"
 #include "platform/engine/coroutine.h"
 #include "platform/engine/object.h"
+#include "platform/engine/value.h"
+#include "platform/ui/date_time.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/math.h"
@@ -212,10 +215,82 @@ class GlobalUIController : public platform::engine::Behaviour {
   void SetIconPopup(const std::string& header, const std::string& content, SpritePtr iconSprite,
                     bool showButton);
 
-  // Offers the rate-app prompt (the level-up animation's end); counted until the prompt
-  // itself is built.
+  // ---- news, promotion, rating and reminder popups ----
+  using DateTime = platform::ui::DateTime;
+  // Item n (from 1) is shown from the first to the second local date (both at midnight).
+  static inline std::vector<std::pair<DateTime, DateTime>> newsActiveDates = {
+      {DateTime(2019, 7, 1), DateTime(2019, 7, 7)},   {DateTime(2019, 7, 9), DateTime(2019, 8, 2)},
+      {DateTime(2019, 10, 14), DateTime(2019, 10, 25)}, {DateTime(2021, 6, 10), DateTime(2021, 6, 30)},
+      {DateTime(2021, 6, 10), DateTime(2021, 6, 30)}, {DateTime(2021, 6, 10), DateTime(2021, 6, 30)}};
+  // The stored form of a news id: four digits with leading zeros ("0004").
+  static std::string NewsIDText(int newsID);
+  // Now (local) lies within the item's window, both ends included; unknown items never do.
+  static bool NewsItemAvailable(int newsID);
+  static bool NewsItemAvailable(int newsID, const DateTime& now);
+  // The account's viewed list holds the item.
+  static bool ViewedNewsItem(int newsID);
+  // An available, unviewed item: the text (or "_NewsItem_" + its id) in the shared alert,
+  // recorded as viewed; true when shown.
+  static bool ShowNewsItem(int newsID, const std::string& textOverride = "");
+
+  // The promotion popup of the OrbitPro brush: its three showings are news items 4 to 6.
+  static inline const std::string OrbitProPopupPath = "UI_Resources/OrbitProPopup";
+  static inline const std::vector<int> orbitProShowings = {4, 5, 6};
+  // The product pages the promotion opens (settings of the build).
+  static inline std::string orbitProPageGerman = "https://www.ondavi.com/de/orbit-pro";
+  static inline std::string orbitProPageEnglish = "https://www.ondavi.com/en/orbit-pro";
+  Ref<GameObject> orbitProPopup;
+  void ShowOrbitProPromo();
+  // The promotion's confirm answer: every showing used up, the product page opened.
+  void OrbitProPromoAction();
+
+  // Offers the rating prompt once per run, never after the app was rated, never over the
+  // recommendation window. Calls are counted in rateAppRequests.
   static void ShowRateAppPopup();
   static inline int rateAppRequests = 0;
+  static inline const std::string RateAppPopupPath = "UI_Resources/RateAppPopup";
+  static inline const std::string RateAppPopupAdultsPath = "UI_Resources/RateAppPopupAdults";
+
+  // The brush-head reminder (R the due day, V the last showing, T today; dates only).
+  enum class ReminderShow { None, Alert, Overdue };
+  static ReminderShow ReminderDecision(const DateTime& reminderDate, const DateTime& lastViewDate,
+                                       const DateTime& today, int overdueViewCount);
+  void ToothbrushReminderCheck(SpritePtr alertIcon, SpritePtr overdueIcon, GameObject* reminderReturnTarget,
+                               const std::string& reminderReturnFunction);
+  void ShowToothbrushReminder(SpritePtr alertIcon, SpritePtr overdueIcon, GameObject* reminderReturnTarget,
+                              const std::string& reminderReturnFunction, bool overdue);
+
+  // The after-game recommendation window: currentGame an AppType (the edition, mini-game -1)
+  // or an int (a mini-game id); any other value leaves the window as it is.
+  static void ShowRecommendation(const std::vector<float>& brushTimes, const platform::engine::Value& currentGame,
+                                 const std::string& profileID, int age);
+
+  // The first-run motor-mode panel of the grown-up app (from Pulsar_FirstRunPopup).
+  static void ShowPulsar_FirstRun();
+  static inline Ref<GameObject> FirstRunPanel;
+
+  // Answers of the backend's target-time update; ignored.
+  void AccountUpdateResult(const platform::engine::Value& result);
+
+  class Settings {
+   public:
+    // Player 1's brush to flight mode.
+    static void SetAirplaneMode();
+    // The brush, the game time and, with internet, the edition's backend.
+    static void SetTargetDuration(int targetSeconds);
+
+    // The motor modes of sonic brushes as option indices: 0 Sensitive, 1 Power, 2 Massage,
+    // 3 UltraSensitive.
+    class PulsarOptions {
+     public:
+      static void ShowModeSelect() {}
+      static int OptionIndex(Ondavi::MotorMode modeIn);
+      static Ondavi::MotorMode ModeOf(int modeIn);
+      static void SetMode(Ondavi::MotorMode modeIn);
+      // To player 1's brush and stored as the account's default mode.
+      static void SetMode(int modeIn);
+    };
+  };
 
   // ---- fonts ----
   static std::string mainFont();
@@ -235,6 +310,8 @@ class GlobalUIController : public platform::engine::Behaviour {
   static inline int fontRefreshCount = 0;
   // Non-production builds only: the debug menu below the layer.
   static GameObject* ShowDebugMenu();
+  // Console output, the debug menu and the log console are for non-production builds only.
+  static bool ProductionBuild();
   // Shows, creates or hides the "Drop Shadow" child behind an image.
   void AddDropShadow(platform::ui::Image* targetBase, bool add);
 
@@ -274,6 +351,7 @@ class GlobalUIController : public platform::engine::Behaviour {
  private:
   static GlobalUIController* Live();
   void EnsureAlert();
+  void RegisterPopupMessages();
   void ShowAndFill(const std::string& text, const std::string& header);
   platform::engine::Coroutine HideAgeGateLater();
   static SpritePtr IconOf(const std::vector<SpritePtr>& icons, bool available);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/shell/boot_scenes.h"
+#include "app/shell/debug_menu.h"
 #include "app/shell/generic_popup_controller.h"
 #include "app/shell/global_ui_controller.h"
 #include "app/shell/region_loader.h"
@@ -76,6 +77,16 @@ void RegisterModeSelectTemplate() {
     GameObject* modes = platform::ui::CreateUIObject("ModeSelect", panel->gameObject());
     Screens().modeSelect->Attach(*modes);
     return panel->gameObject();
+  });
+}
+
+// The promotion popup: the shared popup's look under its own name.
+void RegisterOrbitProPopupTemplate() {
+  if (platform::ui::Templates::Exists(GlobalUIController::OrbitProPopupPath)) return;
+  platform::ui::Templates::Register(GlobalUIController::OrbitProPopupPath, [](GameObject* parent) {
+    GenericPopupController* popup = BuildGenericPopup(parent);
+    popup->gameObject()->SetName("OrbitProPopup");
+    return popup->gameObject();
   });
 }
 
@@ -204,6 +215,8 @@ GlobalUIController* BuildGlobalUILayer(GameObject* boot, Vector2 referenceResolu
   RegisterIconPopupTemplate();
   RegisterToolTipLayerTemplate();
   RegisterModeSelectTemplate();
+  RegisterOrbitProPopupTemplate();
+  RegisterDebugMenuTemplate();
   layer->genericPopupTemplate = RoundedTemplate(GenericPopupTemplatePath);
   layer->iconPopupTemplate = RoundedTemplate(GlobalUILayerNames::IconPopupTemplatePath);
   layer->toolTipLayerTemplate = platform::ui::Templates::Load(ToolTipSystem::TemplatePath);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/engine/object.h"
+#include "platform/ui/date_time.h"
 
 namespace app {
 
@@ -31,6 +32,35 @@ class IAccountSeam {
   virtual void SetOndaviID(std::vector<std::string> ids) = 0;
   // Puts the start-up log-in gate on scene 1's canvas; false leaves the shell's stand-in gate.
   virtual bool PlaceLoginGate(platform::engine::GameObject& /*canvas*/) { return false; }
+
+  // ---- the account values of the global UI layer's popups and settings ----
+  // Without an account object: nothing viewed, not rated, no dates, empty texts; writes and
+  // requests are dropped.
+  using DateTime = platform::ui::DateTime;
+  // UserAccount.viewedNewsIDs: the four-digit ids ("0004") of the viewed news items.
+  virtual std::vector<std::string> viewedNewsIDs() { return {}; }
+  // UserAccount.LogViewedNewsItem.
+  virtual void LogViewedNewsItem(int /*newsID*/) {}
+  virtual bool ratedApp() { return false; }
+  // The run's flag UserAccount.viewedRateAppPopup.
+  virtual bool viewedRateAppPopup() { return false; }
+  virtual void SetViewedRateAppPopup(bool /*value*/) {}
+  virtual DateTime currentReminderDate() { return {}; }
+  virtual DateTime lastReminderViewDate() { return {}; }
+  virtual void SetLastReminderViewDate(const DateTime& /*value*/) {}
+  virtual int overdueReminderViewCount() { return 0; }
+  virtual void SetOverdueReminderViewCount(int /*value*/) {}
+  // UserAccount.defaultBrushMode, the device layer's MotorMode as its number.
+  virtual void SetDefaultBrushMode(int /*motorMode*/) {}
+  virtual std::string user_id() { return {}; }
+  virtual std::string fcmDeviceToken() { return {}; }
+  // The target brushing time to the backends: the family client's UpdateTargetDuration
+  // (UserAccount.apiConnect) and the grown-up client's UpdateBrushingTimer
+  // (UserAccount.apiConnect_OVA). The answer goes to rFunction on rObj.
+  virtual void UpdateTargetDuration(const std::string& /*user*/, platform::engine::GameObject* /*rObj*/,
+                                    const std::string& /*rFunction*/) {}
+  virtual void UpdateBrushingTimer(platform::engine::GameObject* /*rObj*/, const std::string& /*rFunction*/,
+                                   int /*targetSeconds*/) {}
 };
 
 // nullptr restores the stand-in.

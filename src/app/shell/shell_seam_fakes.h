@@ -10,6 +10,7 @@
 //   ...
 //   app::InstallGameSeams({});   // back to the stand-ins
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,6 +95,43 @@ class FakeAccount : public IAccountSeam {
   void SetOndaviID(std::vector<std::string> v) override {
     ids = std::move(v);
     ++published;
+  }
+
+  // The popups' account values, and the backend requests written down.
+  std::vector<std::string> viewedNews;
+  bool rated = false;
+  bool viewedRate = false;
+  DateTime reminderDate, lastReminderView;
+  int overdueCount = 0;
+  int defaultBrushMode = 0;
+  std::string userId, fcmToken;
+  std::vector<std::string> requests;
+  std::vector<std::string> viewedNewsIDs() override { return viewedNews; }
+  void LogViewedNewsItem(int newsID) override {
+    char id[16];
+    std::snprintf(id, sizeof id, "%04d", newsID);
+    viewedNews.emplace_back(id);
+  }
+  bool ratedApp() override { return rated; }
+  bool viewedRateAppPopup() override { return viewedRate; }
+  void SetViewedRateAppPopup(bool v) override { viewedRate = v; }
+  DateTime currentReminderDate() override { return reminderDate; }
+  DateTime lastReminderViewDate() override { return lastReminderView; }
+  void SetLastReminderViewDate(const DateTime& v) override { lastReminderView = v; }
+  int overdueReminderViewCount() override { return overdueCount; }
+  void SetOverdueReminderViewCount(int v) override { overdueCount = v; }
+  void SetDefaultBrushMode(int mode) override { defaultBrushMode = mode; }
+  std::string user_id() override { return userId; }
+  std::string fcmDeviceToken() override { return fcmToken; }
+  void UpdateTargetDuration(const std::string& user, platform::engine::GameObject* rObj,
+                            const std::string& rFunction) override {
+    requests.push_back("UpdateTargetDuration(" + user + ", " + (rObj ? rObj->Name() : "null") + ", " + rFunction +
+                       ")");
+  }
+  void UpdateBrushingTimer(platform::engine::GameObject* rObj, const std::string& rFunction,
+                           int targetSeconds) override {
+    requests.push_back("UpdateBrushingTimer(" + std::string(rObj ? rObj->Name() : "null") + ", " + rFunction + ", " +
+                       std::to_string(targetSeconds) + ")");
   }
 };
 
