@@ -113,8 +113,6 @@ class ShellServicesForGames : public GamesShellStandIn {
   std::string mainFont() override;
   std::string fontMaterial_Bold() override;
   void ShowDebugMenu() override;
-  void ShowRecommendation(const std::vector<float>& brushTimes, const platform::engine::Value& currentGame,
-                          const std::string& profileID, int age) override;
   bool FirstRunPanelActive() override;
   void ShowPulsar_FirstRun() override;
   void SetPulsarMode(int motorMode) override;

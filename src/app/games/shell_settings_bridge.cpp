@@ -104,15 +104,8 @@ void ShellServicesForGames::ShowDebugMenu() {
   GlobalUIController::ShowDebugMenu();
 }
 
-// The layer's recommendation window, first-run panel and motor modes; the stand-in still
+// The layer's first-run panel and motor modes; the stand-in still
 // writes each call down.
-void ShellServicesForGames::ShowRecommendation(const std::vector<float>& brushTimes,
-                                               const platform::engine::Value& currentGame,
-                                               const std::string& profileID, int age) {
-  GamesShellStandIn::ShowRecommendation(brushTimes, currentGame, profileID, age);
-  if (GlobalUIController::instance) GlobalUIController::ShowRecommendation(brushTimes, currentGame, profileID, age);
-}
-
 bool ShellServicesForGames::FirstRunPanelActive() {
   if (GameObject* panel = GlobalUIController::FirstRunPanel.Get()) return panel->ActiveInHierarchy();
   return GamesShellStandIn::FirstRunPanelActive();
