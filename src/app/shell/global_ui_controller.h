@@ -91,6 +91,20 @@ class GlobalUIController : public platform::engine::Behaviour {
     // the backend set (nothing is sent while it is empty).
     static void SetTargetDuration(int targetSeconds);
     static inline std::function<void(int targetSeconds)> accountUpdate;
+    // Player 1's brush to flight mode.
+    static void SetAirplaneMode();
+
+    // The motor modes of sonic brushes as option indices: 0 Sensitive, 1 Power, 2 Massage,
+    // 3 UltraSensitive.
+    class PulsarOptions {
+     public:
+      static void ShowModeSelect() {}
+      static int OptionIndex(Ondavi::MotorMode modeIn);
+      static Ondavi::MotorMode ModeOf(int modeIn);
+      static void SetMode(Ondavi::MotorMode modeIn);
+      // To player 1's brush and stored as the account's default mode.
+      static void SetMode(int modeIn);
+    };
   };
 
   // ---- the layer ----
@@ -271,26 +285,6 @@ class GlobalUIController : public platform::engine::Behaviour {
 
   // Answers of the backend's target-time update; ignored.
   void AccountUpdateResult(const platform::engine::Value& result);
-
-  class Settings {
-   public:
-    // Player 1's brush to flight mode.
-    static void SetAirplaneMode();
-    // The brush, the game time and, with internet, the edition's backend.
-    static void SetTargetDuration(int targetSeconds);
-
-    // The motor modes of sonic brushes as option indices: 0 Sensitive, 1 Power, 2 Massage,
-    // 3 UltraSensitive.
-    class PulsarOptions {
-     public:
-      static void ShowModeSelect() {}
-      static int OptionIndex(Ondavi::MotorMode modeIn);
-      static Ondavi::MotorMode ModeOf(int modeIn);
-      static void SetMode(Ondavi::MotorMode modeIn);
-      // To player 1's brush and stored as the account's default mode.
-      static void SetMode(int modeIn);
-    };
-  };
 
   // ---- fonts ----
   static std::string mainFont();

@@ -232,17 +232,6 @@ void GlobalUIController::Settings::SetAirplaneMode() {
   if (auto& activate = ShellBrushInput().ActivateAirplaneMode) activate(1);
 }
 
-void GlobalUIController::Settings::SetTargetDuration(int targetSeconds) {
-  if (auto& set = ShellBrushInput().SetTargetSessionDuration) set(targetSeconds);
-  Games().chronos->Relativify(targetSeconds);
-  if (!AppStartHook::internetConnection()) return;
-  GameObject* layer = instance ? instance->gameObject() : nullptr;
-  if (AppStartHook::currentApp() == A::GROWNUPAPP)
-    Account().UpdateBrushingTimer(layer, "AccountUpdateResult", targetSeconds);
-  else
-    Account().UpdateTargetDuration(Account().user_id(), layer, "AccountUpdateResult");
-}
-
 int GlobalUIController::Settings::PulsarOptions::OptionIndex(Ondavi::MotorMode modeIn) {
   switch (modeIn) {
     case Ondavi::MotorMode::Massage: return 2;
