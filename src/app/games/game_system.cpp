@@ -237,6 +237,12 @@ GameSceneContents& GameSceneBuilders() {
   return contents;
 }
 
+void AddSceneBuilderOnce(std::vector<std::function<void()>>& contents, void (*build)()) {
+  for (const auto& known : contents)
+    if (auto* f = known.target<void (*)()>(); f && *f == build) return;
+  contents.push_back(build);
+}
+
 std::vector<GameSceneEntry> GameScenes() {
   auto scene = [](std::vector<std::function<void()>> GameSceneContents::*part) {
     return [part] {

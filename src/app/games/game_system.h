@@ -142,6 +142,8 @@ struct GameSceneContents {
   std::vector<std::function<void()>> level;
 };
 GameSceneContents& GameSceneBuilders();
+// Adds `build` to one scene's contents unless it is there already.
+void AddSceneBuilderOnce(std::vector<std::function<void()>>& contents, void (*build)());
 
 // One game scene: build index, name and builder (a GAMECHECK object, then the contents
 // added to GameSceneBuilders()).

@@ -164,10 +164,7 @@ LevelSceneScript* BuildLevelScene() {
 }
 
 void AddLevelSceneToGameScenes() {
-  auto& level = GameSceneBuilders().level;
-  for (const auto& build : level)
-    if (auto* f = build.target<void (*)()>(); f && *f == &BuildLevelSceneEntry) return;
-  level.push_back(&BuildLevelSceneEntry);
+  AddSceneBuilderOnce(GameSceneBuilders().level, &BuildLevelSceneEntry);
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 // "Login Scene": the profile selection screen's objects, placeholder art and control bindings.
 
 #include "app/games/game_system.h"
+#include "app/games/scene_parts.h"
 #include "app/games/games_ui_seam.h"
 #include "app/games/login_manager_script.h"
 #include "app/games/menu_pages.h"
@@ -21,30 +22,11 @@ using platform::ui::Vector2;
 
 namespace {
 
+using scene_parts::Label;
+using scene_parts::Picture;
+using scene_parts::Place;
+
 void BuildLoginSceneEntry() { BuildLoginScene(); }
-
-// A named picture: the build's or the shell's when one exists, else a coloured placeholder.
-platform::ui::SpritePtr Picture(const std::string& name, Vector2 size) {
-  if (platform::ui::SpritePtr known = platform::ui::Sprites::Find(name)) return known;
-  platform::ui::Sprite s;
-  s.name = name;
-  s.size = size;
-  return platform::ui::Sprites::Register(s);
-}
-
-void Place(platform::engine::Component* c, Vector2 position) {
-  RectTransform::Of(c)->anchoredPosition = position;
-}
-
-TextLabel* Label(const char* name, GameObject* parent, const std::string& text, Vector2 size, float fontSize,
-                 Vector2 position, UiColor color = gseam::CorporateColors::signalBlue()) {
-  TextLabel* label = platform::ui::CreateText(name, parent, text, size, fontSize);
-  label->alignment = platform::ui::TextAlignment::Center;
-  label->color = color;
-  label->raycastTarget = false;
-  Place(label, position);
-  return label;
-}
 
 platform::ui::Button* Button(const char* name, GameObject* parent, const std::string& text, Vector2 size,
                              Vector2 position) {
@@ -194,10 +176,7 @@ LoginManagerScript* BuildLoginScene() {
 }
 
 void AddLoginSceneToGameScenes() {
-  auto& contents = GameSceneBuilders().login;
-  for (const auto& build : contents)
-    if (auto* f = build.target<void (*)()>(); f && *f == &BuildLoginSceneEntry) return;
-  contents.push_back(&BuildLoginSceneEntry);
+  AddSceneBuilderOnce(GameSceneBuilders().login, &BuildLoginSceneEntry);
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include "app/games/decorations.h"
 #include "app/games/game_data.h"
 #include "app/games/game_system.h"
+#include "app/games/scene_parts.h"
 #include "app/games/games_screens_seam.h"
 #include "app/games/games_ui_seam.h"
 #include "app/games/menu_manager_script.h"
@@ -26,27 +27,11 @@ using UiColor = platform::ui::Color;
 
 namespace {
 
+using scene_parts::Label;
+using scene_parts::Picture;
+using scene_parts::Place;
+
 void BuildMenuSceneEntry() { BuildMenuScene(); }
-
-platform::ui::SpritePtr Picture(const std::string& name, Vector2 size) {
-  if (platform::ui::SpritePtr known = platform::ui::Sprites::Find(name)) return known;
-  platform::ui::Sprite s;
-  s.name = name;
-  s.size = size;
-  return platform::ui::Sprites::Register(s);
-}
-
-void Place(platform::engine::Component* c, Vector2 position) { RectTransform::Of(c)->anchoredPosition = position; }
-
-TextLabel* Label(const char* name, GameObject* parent, const std::string& text, Vector2 size, float fontSize,
-                 Vector2 position, UiColor color = gseam::CorporateColors::signalBlue()) {
-  TextLabel* label = platform::ui::CreateText(name, parent, text, size, fontSize);
-  label->alignment = platform::ui::TextAlignment::Center;
-  label->color = color;
-  label->raycastTarget = false;
-  Place(label, position);
-  return label;
-}
 
 platform::ui::Button* Button(const char* name, GameObject* parent, const std::string& text, Vector2 size,
                              Vector2 position, std::function<void()> action) {
@@ -311,10 +296,7 @@ MenuManagerScript* BuildMenuScene() {
 }
 
 void AddMenuSceneToGameScenes() {
-  auto& contents = GameSceneBuilders().menu;
-  for (const auto& build : contents)
-    if (auto* f = build.target<void (*)()>(); f && *f == &BuildMenuSceneEntry) return;
-  contents.push_back(&BuildMenuSceneEntry);
+  AddSceneBuilderOnce(GameSceneBuilders().menu, &BuildMenuSceneEntry);
 }
 
 }  // namespace app
