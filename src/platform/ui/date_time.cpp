@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <mutex>
 
 #include "platform/tasks/clock.h"
@@ -17,6 +18,12 @@ namespace platform::ui {
 namespace {
 
 constexpr std::int64_t kTicksPerDay = TimeSpan::TicksPerDay;
+
+// Ticks since 1970 limited to what a nanosecond count in 64 bits can hold.
+std::int64_t ClampToNanosecondSpan(std::int64_t ticks_since_1970) {
+  constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 100 - kTicksPerDay;
+  return std::clamp(ticks_since_1970, -kLimit, kLimit);
+}
 
 // Days from 0001-01-01 to the date (proleptic Gregorian calendar).
 std::int64_t DaysFromCivil(int y, int m, int d) {
@@ -77,8 +84,10 @@ class ProcessZone final : public TimeZone {
     return static_cast<std::time_t>((utc_ticks - DateTime::UnixEpochTicks) / TimeSpan::TicksPerSecond);
   }
   static Clock::UtcTimePoint ToPoint(std::int64_t utc_ticks) {
-    return Clock::UtcTimePoint(std::chrono::duration_cast<Clock::Duration>(
-        std::chrono::seconds((utc_ticks - DateTime::UnixEpochTicks) / TimeSpan::TicksPerSecond)));
+    // A nanosecond time point spans about 292 years either side of 1970; the zone's offset
+    // for days outside that span is taken at its nearest end.
+    return Clock::UtcTimePoint(std::chrono::seconds(ClampToNanosecondSpan(utc_ticks - DateTime::UnixEpochTicks) /
+                                                    TimeSpan::TicksPerSecond));
   }
 };
 
@@ -205,7 +214,8 @@ DateTime DateTime::FromDate(engine::Date date) {
 
 engine::Date DateTime::ToDate() const {
   std::int64_t utc = kind_ == DateTimeKind::Utc ? ticks_ : ToUniversalTime().ticks_;
-  auto ns = std::chrono::nanoseconds((utc - UnixEpochTicks) * 100);
+  // Days outside the instant's span (about 1678 to 2262) become its nearest end.
+  auto ns = std::chrono::nanoseconds(ClampToNanosecondSpan(utc - UnixEpochTicks) * 100);
   return engine::Date(std::chrono::duration_cast<engine::Date::duration>(ns));
 }
 

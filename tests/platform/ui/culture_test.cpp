@@ -260,6 +260,10 @@ TEST_F(CultureTest, CalendarArithmeticAndTheClock) {
   EXPECT_EQ(DateTime::Today(), DateTime(2026, 1, 2));
   DateTime now = DateTime::Now();
   EXPECT_EQ(DateTime::FromDate(now.ToDate()).ToLocalTime(), now);
+  // Days beyond an instant's span (year 1, year 9999) become its nearest end, not an overflow.
+  EXPECT_EQ(DateTime::FromDate(DateTime(1, 1, 1).ToDate()).Year(), 1677);
+  EXPECT_EQ(DateTime::FromDate(DateTime::MaxValue().ToDate()).Year(), 2262);
+  EXPECT_EQ(DateTime(1, 1, 1, 0, 0, 0, 0, DateTimeKind::Local).ToUniversalTime().Year(), 1);
   EXPECT_EQ(TimeSpan::FromHours(26.5).ToString(), "1.02:30:00");
 }
 
