@@ -7,6 +7,7 @@
 #include "app/shell/global_ui_controller.h"
 #include "app/screens/ov_connect_ui.h"
 #include "app/screens/ov_menu_buttons.h"
+#include "app/screens/parent_menu_control.h"
 #include "app/screens/settings_menu.h"
 #include "app/screens/store_manager.h"
 
@@ -38,6 +39,12 @@ void ScreensForGames::SetSkipToPrepare(bool value) {
     if (OVUI_MenuButtons* buttons = OVConnectUI::instance->ovButtons.Get()) buttons->SkipToPrepare = value;
 }
 
+void ScreensForGames::SetProfileNamesList(std::vector<std::string> names) {
+  ParentMenuControl::profileNamesList = std::move(names);
+}
+
+std::vector<std::string> ScreensForGames::profileNamesList() { return ParentMenuControl::profileNamesList; }
+
 void SettingsMenuSeam::Account_PasswordResetResult(const platform::engine::Value&) {
   GamesShell().HideLoadingLayer();
   GamesShell().LogoutAndReset();
@@ -47,12 +54,14 @@ void InstallScreenServices() {
   ScreenSeams seams = Screens();
   seams.localNotifications = std::make_shared<LocalNotificationSeam>();
   seams.settingsMenu = std::make_shared<SettingsMenuSeam>();
+  seams.parentArea = std::make_shared<ParentAreaSeam>();
   InstallScreenSeams(std::move(seams));
   SetGamesScreens(std::make_shared<ScreensForGames>());
   RegisterSiblingPageTemplates();
   RegisterConnectionScreenTemplates();
   RegisterSettingsMenuTemplates();
   RegisterAdvertTemplates();
+  RegisterParentAreaTemplates();
   // The target brushing time reaches the account backend of the edition; its answer goes to
   // the global UI layer's "AccountUpdateResult".
   GlobalUIController::Settings::accountUpdate = [](int seconds) {

@@ -23,6 +23,9 @@ class ScreensForGames : public GamesScreensSeam {
   void SetSkipToPrepare(bool value) override;
   // The sibling-game adverts, in the four game editions.
   void AddAdvertManager(platform::engine::GameObject* parent) override;
+  // The profile names live in ParentMenuControl.profileNamesList.
+  void SetProfileNamesList(std::vector<std::string> names) override;
+  std::vector<std::string> profileNamesList() override;
 };
 
 // The shell's slot for the settings menu's password-reset answer: the loading layer hidden and
@@ -32,8 +35,8 @@ class SettingsMenuSeam : public ISettingsMenuSeam {
   void Account_PasswordResetResult(const platform::engine::Value& result) override;
 };
 
-// Installs them and registers the templates of the sibling-app page, the connection screen and
-// the settings menu. Slots of the shell's screen
+// Installs them (the parent area too) and registers the templates of the sibling-app page, the
+// connection screen, the settings menu and the parent area. Slots of the shell's screen
 // seams that other screens fill are kept as they are.
 void InstallScreenServices();
 
