@@ -4,7 +4,9 @@
 // recordings written and uploaded to the local device-data backend, the game recorded in the
 // child's profile and saved, the reminders scheduled and the score posted. On the way the
 // enemies come in from the four sides: those of the brushed side are shot down, the others
-// reach the player; a screenshot at 20 s of play shows the beam and the enemies walking in.
+// reach the player, which shows its hurt frames. Screenshots at 20 s and 75 s of play show the
+// level's background, the player facing the brushed side, the beam and the enemies walking in;
+// the game ends through the player's winner frames.
 
 #include <algorithm>
 #include <filesystem>
@@ -22,6 +24,8 @@
 #include "app/games/level_collaborators.h"
 #include "app/games/level_scene.h"
 #include "app/games/level_scene_script.h"
+#include "app/games/level_world_script.h"
+#include "app/games/player_script.h"
 #include "app/games/time_script.h"
 #include "device/input/input_env.h"
 #include "device/sensing/ov_collector.h"
@@ -204,7 +208,13 @@ TEST_P(GameRoads, OneGameFromTheLevelRequestToTheHandOff) {
   for (const auto& s : Session(road.tooHard).segments) fromNow.Add(s);
   brush->SetScript(fromNow);
 
-  // 20 s into play the child brushes the upper side: its beam shows, enemies walk in.
+  auto* player = dynamic_cast<app::GOPlayerScript*>(level->PlayerScript);
+  ASSERT_NE(player, nullptr);
+  auto shown = [&] { return player->SRenderer ? player->SRenderer->SpriteName() : std::string(); };
+  auto mirrored = [&] { return platform::ui::Transform::Of(player->PlayerSprite)->LocalScale().x < 0; };
+
+  // 20 s into play the child brushes the upper side: its beam shows, enemies walk in, the
+  // player shows its up frames before the level's background.
   ASSERT_TRUE(RunUntil([&] { return app::TimeScript::instance->Timer >= 20.0f; }, 25));
   auto* enemies = dynamic_cast<app::EnemyManagerScript*>(level->enemyManagerScript);
   ASSERT_NE(enemies, nullptr);
@@ -212,6 +222,8 @@ TEST_P(GameRoads, OneGameFromTheLevelRequestToTheHandOff) {
   for (app::GOEnemyScript* e : enemies->EnemiesScript)
     if (e->Alive && !e->Busy) walking.push_back(e);
   EXPECT_GE(walking.size(), 3u);
+  EXPECT_EQ(shown().rfind("GirlSprites/GirlUp", 0), 0u) << shown();
+  EXPECT_FALSE(mirrored());
   {
     platform::render::Renderer renderer;
     renderer.RenderFrame();
@@ -220,7 +232,12 @@ TEST_P(GameRoads, OneGameFromTheLevelRequestToTheHandOff) {
     ASSERT_TRUE(renderer.Screenshot(shot));
     const platform::ui::Camera* camera = platform::ui::Camera::Main();
     ASSERT_NE(camera, nullptr);
-    const auto background = renderer.ScreenPixel(20, 20);
+    // A point of the background where no actor comes: the background's picture, not the
+    // camera's clear colour.
+    const auto background = renderer.ScreenPixel(1000, 1400);
+    const platform::ui::Color clear = camera->backgroundColor;
+    EXPECT_GT(std::fabs(background.r - clear.r) + std::fabs(background.g - clear.g) + std::fabs(background.b - clear.b),
+              0.1f);
     auto differs = [&](platform::ui::Vector3 world) {
       const platform::ui::Vector3 at = camera->WorldToScreenPoint(world);
       const auto p = renderer.ScreenPixel(at.x, at.y);
@@ -235,8 +252,37 @@ TEST_P(GameRoads, OneGameFromTheLevelRequestToTheHandOff) {
     int seen = 0;
     for (const app::GOEnemyScript* e : walking) seen += differs(platform::ui::Transform::Of(e)->Position());
     EXPECT_GE(seen, 2);
+    // The player, in its lower right quarter (its frame's name is written at its centre).
+    const float quarter = app::LevelWorldScript::instance->PlayerSize.y / 4;
+    EXPECT_TRUE(differs({quarter, -quarter, 0}));
   }
 
+  // Enemies of the sides not brushed reach the player: it shows its hurt frames.
+  ASSERT_TRUE(RunUntil([&] { return player->GettingHurt; }, 60));
+  EXPECT_NE(shown().find("Hurt"), std::string::npos) << shown();
+
+  // From 60 s the left side: the right frames mirrored, facing the left beam.
+  ASSERT_TRUE(RunUntil([&] { return app::TimeScript::instance->Timer >= 75.0f; }, 60));
+  EXPECT_EQ(player->Direction, BrushingDirection::Left);
+  EXPECT_EQ(shown().rfind("GirlSprites/GirlRight", 0), 0u) << shown();
+  EXPECT_TRUE(mirrored());
+  {
+    platform::render::Renderer renderer;
+    renderer.RenderFrame();
+    const std::string shot = std::string(ONDAVI_BINARY_DIR) + "/screenshots/game_road_" + road.name + "_75s.png";
+    ASSERT_TRUE(renderer.Screenshot(shot));
+    const platform::ui::Camera* camera = platform::ui::Camera::Main();
+    const auto background = renderer.ScreenPixel(1000, 1400);
+    const platform::ui::Vector3 beam = camera->WorldToScreenPoint({-2.0f, 0, 0});
+    const auto p = renderer.ScreenPixel(beam.x, beam.y);
+    EXPECT_GT(std::fabs(p.r - background.r) + std::fabs(p.g - background.g) + std::fabs(p.b - background.b), 0.1f);
+  }
+
+  // The end: the winner frames, one idle pass, then the hand-off.
+  ASSERT_TRUE(RunUntil([&] { return level->GAMEOVER; }, 60));
+  EXPECT_FALSE(level->PAUSE);
+  ASSERT_TRUE(RunUntil([&] { return shown().find("GirlWinner") != std::string::npos; }, 1));
+  EXPECT_FALSE(level->PAUSE);
   ASSERT_TRUE(RunUntil([&] { return level->PAUSE; }, 130));
   EXPECT_TRUE(level->GAMEOVER);
   EXPECT_FALSE(level->MissionAborted);
@@ -258,9 +304,7 @@ TEST_P(GameRoads, OneGameFromTheLevelRequestToTheHandOff) {
   EXPECT_GT(level->EnemiesKilled, 4);
   EXPECT_EQ(level->DataScore, level->EnemiesKilled);
   EXPECT_EQ(level->enemiesKilled, level->EnemiesKilled);
-  auto* player = dynamic_cast<app::GOPlayerStandIn*>(level->PlayerScript);
-  ASSERT_NE(player, nullptr);
-  EXPECT_GT(player->hurtCalls, 0);
+  EXPECT_EQ(shown(), "GirlSprites/GirlIdle3");  // the idle pass's last frame stays
 
   // Recorded in the profile, kept in the store, reminders scheduled, the score posted.
   const app::BrusherProfile& mia = store->PROFILE[0];

@@ -52,7 +52,7 @@ class BrusherProfile {
   std::string Name;                    // the profile name
   int Age = 0;
   std::string m_displayName;
-  int Image = 0;        // avatar picture index: 1 the girl figure, any other value the boy figure
+  int Image = 0;        // avatar picture index: 0 the boy figure, any other value the girl figure
   int Games = 0;        // recorded games (games of more than 30 s)
   int Score = 0;        // best score of one game
   int WeeklyScore = 0;  // best score of one game this week

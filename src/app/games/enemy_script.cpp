@@ -63,7 +63,7 @@ Vector3 OriginOf(const char* tag) {
 
 }  // namespace
 
-// ---- visuals stand-ins ----
+// ---- sprite holder ----
 
 void EnemySpriteScript::Generate(int frames, int dieFrames, int effectFrames) {
   EnemyUpSprite = MakeFrames("EnemyUp_walk", frames);
@@ -85,6 +85,7 @@ void EnemySpriteScript::Generate(int frames, int dieFrames, int effectFrames) {
   EnemyRightHurtSprite2 = MakeFrames("EnemyRight2_hurt", frames);
   EnemyRightDieSprite2 = MakeFrames("EnemyRight2_die", dieFrames);
   EnemyDieEffect = MakeFrames("EnemyDieEffect", effectFrames);
+  EnemyDieEffect2 = MakeFrames("EnemyDieEffect2", effectFrames);
 }
 
 void FXScript::Awake() {
@@ -286,7 +287,8 @@ void GOEnemyScript::SetSprites(int side) {
       ObjDieSprites = second ? sprites->EnemyUpDieSprite2 : sprites->EnemyUpDieSprite;
       break;
   }
-  ObjDieSprites.insert(ObjDieSprites.end(), sprites->EnemyDieEffect.begin(), sprites->EnemyDieEffect.end());
+  const SpriteFrames& effect = second ? sprites->EnemyDieEffect2 : sprites->EnemyDieEffect;
+  ObjDieSprites.insert(ObjDieSprites.end(), effect.begin(), effect.end());
   if (NormScale.SqrMagnitude() > 0 && InvertScale.SqrMagnitude() > 0)
     Transform::Of(this)->SetLocalScale(mirrored ? InvertScale : NormScale);
   SpriteIndex = ObjectSprites.empty() ? 0 : ActorRandom().Range(0, static_cast<int>(ObjectSprites.size()));

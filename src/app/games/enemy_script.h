@@ -11,8 +11,8 @@
 // death frames one per engine frame and waits for the effect before it goes back to the
 // pool.
 //
-// EnemySpriteScript here is a stand-in until the level's visuals arrive: generated frames of
-// equal length per side.
+// The sprite holder's frames come from the "EnemySprites" template (graphic_manager_script.h):
+// placeholder frames of equal length per side.
 
 #include <memory>
 #include <string>
@@ -41,12 +41,12 @@ class EnemySpriteScript : public platform::engine::Behaviour {
   SpriteFrames EnemyUpSprite2, EnemyUpHurtSprite2, EnemyUpDieSprite2;
   SpriteFrames EnemyDownSprite2, EnemyDownHurtSprite2, EnemyDownDieSprite2;
   SpriteFrames EnemyRightSprite2, EnemyRightHurtSprite2, EnemyRightDieSprite2;
-  // Shared frames played after every side's death frames.
-  SpriteFrames EnemyDieEffect;
+  // Frames played after every side's death frames, of each set.
+  SpriteFrames EnemyDieEffect, EnemyDieEffect2;
 
-  // Stand-in frames: `frames` walk and hurt frames and `dieFrames` death frames per side
-  // and set, and `effectFrames` shared effect frames, registered as sprites of
-  // 128 x 128 pixels at 100 pixels per unit ("EnemyUp_walk_0" ... "EnemyDieEffect_3").
+  // Placeholder frames: `frames` walk and hurt frames and `dieFrames` death frames per side
+  // and set, and `effectFrames` effect frames per set, registered as sprites of
+  // 128 x 128 pixels at 100 pixels per unit ("EnemyUp_walk_0" ... "EnemyDieEffect2_3").
   void Generate(int frames = 4, int dieFrames = 3, int effectFrames = 4);
 };
 

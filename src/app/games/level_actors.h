@@ -1,10 +1,9 @@
 #pragma once
 // The laser game's world actors in "Level Scene": the level geometry on "ManagerWorld", the
-// enemy manager with its enemy template on "EnemyManager", the lasers on "LaserManager",
-// and, until the player and the level's visuals bring their own, the sprite holder tagged
-// "EnemySprites", the enemies' targets ("UpLaserOrigin" ... "RightLaserOrigin") and the
-// laser muzzles ("IronsightUP", "IronsightDOWN", "IronsightSIDE") around the player, and a
-// main camera when the scene has none.
+// enemy manager with its enemy template on "EnemyManager", the lasers on "LaserManager", and
+// a main camera when the scene has none. The sprite sets come from GraphicManagerScript
+// (graphic_manager_script.h), the enemies' targets and the laser muzzles with the player
+// (player_script.h).
 //
 // Both are the level parts' defaults (level_collaborators.h).
 
@@ -14,7 +13,7 @@ namespace app {
 
 // The addEnemyManager slot: EnemyManagerScript with EnemyTemplate().
 EnemyManagerSeam* AddEnemyManager(platform::engine::GameObject& enemyManager);
-// An addActors entry: geometry, lasers, sprite holder, targets, muzzles and camera.
+// An addActors entry: camera, geometry and lasers.
 void AddLevelWorldActors(const LevelSceneObjects& objects);
 
 }  // namespace app

@@ -5,6 +5,7 @@
 
 #include "app/games/game_data.h"
 #include "app/games/level_actors.h"
+#include "app/games/player_script.h"
 #include "app/games/rewards.h"
 #include "app/games/score_page.h"
 #include "platform/engine/coroutine.h"
@@ -23,12 +24,11 @@ std::string Num(float v) {
 
 std::string Flag(bool b) { return b ? "true" : "false"; }
 
-// The parts the level uses unless a caller puts others in: the real reward rules, the
-// stand-ins for the rest until their classes exist.
+// The parts the level uses unless a caller puts others in: the real classes.
 LevelSceneParts DefaultParts() {
   LevelSceneParts parts;
   parts.addEnemyManager = &AddEnemyManager;
-  parts.addPlayer = [](GameObject& g) -> GOPlayerSeam* { return g.AddComponent<GOPlayerStandIn>(); };
+  parts.addPlayer = &AddPlayer;
   parts.addScorePage = [](GameObject& g) -> ScoreStarSystemSeam* { return BuildScorePage(g); };
   parts.makeRewards = []() -> std::unique_ptr<RewardsSeam> { return std::make_unique<Rewards>(); };
   parts.sendScore = [] {

@@ -1,23 +1,23 @@
 #pragma once
 // The level's collaborators as the level controller (LevelSceneScript) sees them: the enemy
 // manager, the player actor, the score page and the reward rules, each behind a small base
-// class, and the score post. Each has a stand-in here that writes down what it was asked, so
-// the level plays from its count-in to its end-of-game hand-off before the real classes exist.
-//
-// How a real class takes a stand-in's place:
+// class, and the score post. The level takes them from the slots of LevelParts():
 //  - components (enemy manager, player, score page) derive from their base and are added to
-//    their object by the slot of LevelParts(): the level scene's builder calls
+//    their object by their slot: the level scene's builder calls
 //
 //      LevelParts().addEnemyManager(*enemyManagerObject)   // -> EnemyManagerSeam*
 //
-//    so the real class replaces the stand-in in the default slot (level_collaborators.cpp),
-//    and a test may put its own in (the score page's default is BuildScorePage,
+//    (defaults: AddEnemyManager, level_actors.h; AddPlayer, player_script.h; BuildScorePage,
 //    score_page.h);
 //  - the reward rules: LevelParts().makeRewards returns a fresh object per finished game
-//    (Rewards, rewards.h; RewardsStandIn when a test puts it in);
+//    (Rewards, rewards.h);
 //  - the score post: LevelParts().sendScore (default: GAMEDATA::instance->SendScore()).
-// Further actors of the level (level geometry, lasers, background) add their components
-// through LevelParts().addActors, which sees every object of the level.
+// Further actors of the level (camera, level geometry, lasers) add their components through
+// LevelParts().addActors, which sees every object of the level.
+//
+// Each slot also has a stand-in here that writes down what it was asked, so that a test can
+// play the level from its count-in to its end-of-game hand-off on its own
+// (UseLevelStandIns).
 //
 // Everything here runs on the main thread.
 
@@ -139,7 +139,7 @@ struct LevelSceneParts {
 
 // The slots in use; each empty slot is served by its default.
 LevelSceneParts& LevelParts();
-// Back to the defaults (the real classes where they exist, else the stand-ins).
+// Back to the defaults (the real classes).
 void ResetLevelParts();
 // Every component and rule slot a stand-in (the score post stays the default) and no further
 // actors (no level geometry, lasers or enemies' markers), for tests of the level on its own.

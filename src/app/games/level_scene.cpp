@@ -4,6 +4,7 @@
 
 #include "app/games/decorations.h"
 #include "app/games/game_system.h"
+#include "app/games/graphic_manager_script.h"
 #include "app/games/level_scene_script.h"
 #include "app/games/minor_components.h"
 #include "app/games/time_script.h"
@@ -58,6 +59,11 @@ TextLabel* PageLabel(GameObject* page, const char* name, platform::ui::Vector2 p
 
 LevelSceneScript* BuildLevelScene() {
   LevelSceneObjects objects;
+  // The sprite sets before everything else: every actor looks them up at its start.
+  UseGameSortingLayers();
+  RegisterLevelSpriteSets();
+  GameObject::Create("GraphicManager")->AddComponent<GraphicManagerScript>();
+
   // The clock first: it steps before the controller in every frame, so the controller and the
   // actors read this frame's game time.
   objects.ManagerTime = Actor("ManagerTime");
@@ -99,6 +105,7 @@ LevelSceneScript* BuildLevelScene() {
   objects.LaserManager = Actor("LaserManager");
   objects.EnemyManager = Actor("EnemyManager");
   objects.GOBackground = Actor("GOBackground");
+  objects.GOBackground->AddComponent<GOBackgroundScript>();
 
   // The score page, shown after a game of more than 30 s.
   platform::ui::Image* page =

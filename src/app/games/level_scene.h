@@ -1,6 +1,6 @@
 #pragma once
-// "Level Scene": the level controller with its message label, score label, sound and exit
-// buttons, the seven actors (clock, level geometry, countdown, player, lasers, enemies,
+// "Level Scene": the sprite sets (GraphicManagerScript), the level controller with its message
+// label, score label, sound and exit buttons, the seven actors (clock, level geometry, countdown, player, lasers, enemies,
 // background, inactive until the level's first frame), the score page "GameOverObject" and
 // GAMECHECK. The actors' own components come from LevelParts() (level_collaborators.h).
 

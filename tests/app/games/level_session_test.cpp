@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/games/player_script.h"
 #include "level_fixture.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/input.h"
@@ -351,19 +352,20 @@ INSTANTIATE_TEST_SUITE_P(Aborts, AbortTest,
 namespace gamestest {
 namespace {
 
-// The collaborators' slots: an emptied slot is served by its default again, and the player's
-// stand-in reports the end of its animation one frame after GameEnd.
-TEST_F(LevelTest, EmptiedSlotsFallBackToTheDefaultsAndThePlayerReportsAFrameLater) {
+// The collaborators' slots: an emptied slot is served by its default again (the real player),
+// and the player's stand-in reports the end of its animation one frame after GameEnd.
+TEST_F(LevelTest, EmptiedSlotsFallBackToTheDefaultsAndThePlayerStandInReportsAFrameLater) {
   app::LevelParts().addPlayer = nullptr;
   app::LevelParts().sendScore = nullptr;
   ASSERT_TRUE(app::LevelParts().addPlayer);
   ASSERT_TRUE(app::LevelParts().sendScore);
+  EXPECT_NE(dynamic_cast<app::GOPlayerScript*>(app::LevelParts().addPlayer(*GameObject::Create("Player"))), nullptr);
 
   GameObject* receiver = GameObject::Create("Receiver");
   int reports = 0;
   auto* r = receiver->AddComponent<Host>();
   r->RegisterMessage("Done", [&](const Value&) { ++reports; });
-  app::GOPlayerSeam* player = app::LevelParts().addPlayer(*GameObject::Create("Player"));
+  app::GOPlayerSeam* player = GameObject::Create("StandIn")->AddComponent<app::GOPlayerStandIn>();
   player->GameEnd(true, receiver, "Done");
   EXPECT_EQ(reports, 0);
   Frame();

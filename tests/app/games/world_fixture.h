@@ -1,7 +1,8 @@
 #pragma once
 // The laser game's world without a level controller: a main camera (orthographic, 5 units
 // half-height, at z -10 on the 1080 x 1920 screen: the play area is 5.625 x 10), the level
-// geometry, the sprite holder, the enemies' targets and muzzles, and a scripted level behind
+// geometry, the enemies' sprite holder, the enemies' targets and muzzles around the player
+// (scaled to the player's size), and a scripted level behind
 // the actors' link (flags, side times, bonus fill, the game's frame time) with scripted
 // random draws. Frames are 1/8 s unless a test says otherwise.
 
@@ -16,6 +17,7 @@
 #include "app/games/level_actor_link.h"
 #include "app/games/level_actors.h"
 #include "app/games/level_world_script.h"
+#include "app/games/player_script.h"
 #include "app/games/weapon_manager.h"
 #include "games_fixture.h"
 #include "platform/ui/device_facts.h"
@@ -89,8 +91,15 @@ class WorldTest : public GamesTest {
     objects.ManagerWorld = GameObject::Create("ManagerWorld");
     objects.GOPlayer = GameObject::Create("GOPlayer");
     if (withLasers) objects.LaserManager = GameObject::Create("LaserManager");
+    GameObject* holder = GameObject::Create("EnemySprites");
+    holder->SetTag("EnemySprites");
+    holder->AddComponent<app::EnemySpriteScript>()->Generate();
+    // The markers around the player, at the player's size (as the player's start scales them).
+    app::AddPlayerMarkers(*objects.GOPlayer);
     app::AddLevelWorldActors(objects);
     world = app::LevelWorldScript::instance;
+    const float s = world->PlayerSize.y / app::kPlayerFrameUnits;
+    platform::ui::Transform::Of(objects.GOPlayer)->SetLocalScale(Vector3(s, s, 1));
   }
 
   // The enemy manager with a pool of `pool`, initialised.
