@@ -13,6 +13,7 @@ struct Addresses {
   std::string geolocation{AccountAddresses::DefaultGeolocationURL};
   std::string makerSite{AccountAddresses::DefaultMakerSite};
   std::string shopSite{AccountAddresses::DefaultShopSite};
+  std::string shopSiteEU{AccountAddresses::DefaultShopSiteEU};
   std::string parentDashboard{AccountAddresses::DefaultParentDashboard};
   std::string staffDomain{AccountAddresses::DefaultStaffEmailDomain};
   std::string termsEnglish{AccountAddresses::DefaultTermsPageEnglish};
@@ -81,6 +82,10 @@ std::string AccountAddresses::MakerSite() { return A().makerSite; }
 void AccountAddresses::SetMakerSite(std::string url) { A().makerSite = OrDefault(std::move(url), DefaultMakerSite); }
 std::string AccountAddresses::ShopSite() { return A().shopSite; }
 void AccountAddresses::SetShopSite(std::string url) { A().shopSite = OrDefault(std::move(url), DefaultShopSite); }
+std::string AccountAddresses::ShopSiteEU() { return A().shopSiteEU; }
+void AccountAddresses::SetShopSiteEU(std::string url) {
+  A().shopSiteEU = OrDefault(std::move(url), DefaultShopSiteEU);
+}
 std::string AccountAddresses::ParentDashboard() { return A().parentDashboard; }
 void AccountAddresses::SetParentDashboard(std::string url) {
   A().parentDashboard = OrDefault(std::move(url), DefaultParentDashboard);

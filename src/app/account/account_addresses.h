@@ -23,6 +23,7 @@ class AccountAddresses {
   static constexpr std::string_view DefaultGeolocationURL = "https://geolocation.invalid/json/?fields=2";
   static constexpr std::string_view DefaultMakerSite = "https://www.ondavi.invalid";
   static constexpr std::string_view DefaultShopSite = "https://shop.ondavi.invalid";
+  static constexpr std::string_view DefaultShopSiteEU = "https://eu.shop.ondavi.invalid";
   static constexpr std::string_view DefaultParentDashboard = "https://parents.ondavi.invalid";
   static constexpr std::string_view DefaultStaffEmailDomain = "ondavi.invalid";
   // The settings menu's pages and mail addresses.
@@ -58,6 +59,10 @@ class AccountAddresses {
   static void SetMakerSite(std::string url);
   static std::string ShopSite();
   static void SetShopSite(std::string url);
+  // The shop's site for the EU (the grown-up page's German links); ShopSite is the
+  // international one.
+  static std::string ShopSiteEU();
+  static void SetShopSiteEU(std::string url);
   static std::string ParentDashboard();
   static void SetParentDashboard(std::string url);
 

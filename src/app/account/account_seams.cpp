@@ -8,14 +8,18 @@
 #include "app/account/account_addresses.h"
 #include "app/account/ondavi_api_handler.h"
 #include "app/account/ov_adult_api_handler.h"
+#include "app/account/regist_manager.h"
 #include "app/account/start_login.h"
 #include "app/account/user_account.h"
+#include "app/games/game_system.h"
 #include "app/games/games_account_seam.h"
+#include "app/games/shell_bridge.h"
 #include "app/shell/app_start_hook.h"
 #include "app/shell/seam_account.h"
 #include "app/shell/shell_stand_ins.h"
 #include "device/core/ov_debug.h"
 #include "platform/engine/player_prefs.h"
+#include "platform/ui/canvas.h"
 
 namespace app {
 
@@ -31,11 +35,14 @@ class AccountShellSeam : public IAccountSeam {
     platform::engine::Destroy(account);
   }
   bool hasP3Brush() override { return UserAccount::instance && UserAccount::instance->hasP3Brush(); }
-  std::string placeholderOVID() override { return AccountStandIn::PlaceholderOVID; }
-  std::vector<std::string> ondaviID() override { return ids_; }
-  void SetOndaviID(std::vector<std::string> ids) override { ids_ = std::move(ids); }
+  std::string placeholderOVID() override { return RegistManager::placeholderOVID; }
+  std::vector<std::string> ondaviID() override { return RegistManager::ondaviID; }
+  void SetOndaviID(std::vector<std::string> ids) override { RegistManager::ondaviID = std::move(ids); }
+  // Scene 1 carries the gate in the family and grown-up apps. The game editions leave that
+  // scene for the profile selection at once: their gate comes with that scene (below).
   bool PlaceLoginGate(platform::engine::GameObject& canvas) override {
     StartLogin::RegisterPageTemplates();
+    if (IsGameSystemEdition(AppStartHook::currentApp())) return true;
     canvas.SetName("StartLogin");
     canvas.AddComponent<StartLogin>();
     return true;
@@ -295,7 +302,29 @@ class AccountGamesBridge : public GamesAccountStandIn {
 std::shared_ptr<GamesAccountSeam> MakeAccountGamesBridge() { return std::make_shared<AccountGamesBridge>(); }
 void InstallAccountIntoGames() { SetGamesAccounts(MakeAccountGamesBridge()); }
 
+namespace {
+
+// The game editions' gate: beside the profile selection scene's canvas, so that its page and
+// the parents' area show over that screen, and every return to the scene places a new
+// parents' area. Only while this room answers the shell's account seam.
+void PlaceGateInProfileScene() {
+  if (!dynamic_cast<AccountShellSeam*>(&Account())) return;
+  if (!IsGameSystemEdition(AppStartHook::currentApp())) return;
+  StartLogin::RegisterPageTemplates();
+  platform::engine::GameObject* canvas = platform::engine::GameObject::Find("LoginCanvas");
+  if (!canvas || !canvas->GetComponent<platform::ui::Canvas>()) {
+    Ondavi::OVDebug::LogError("The profile selection scene has no canvas for the log-in gate");
+    return;
+  }
+  canvas->AddComponent<StartLogin>();
+}
+
+}  // namespace
+
 std::shared_ptr<IAccountSeam> MakeAccountShellSeam() { return std::make_shared<AccountShellSeam>(); }
-void InstallAccountIntoShell() { InstallAccountSeam(MakeAccountShellSeam()); }
+void InstallAccountIntoShell() {
+  InstallAccountSeam(MakeAccountShellSeam());
+  AddSceneBuilderOnce(GameSceneBuilders().login, &PlaceGateInProfileScene);
+}
 
 }  // namespace app

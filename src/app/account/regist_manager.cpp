@@ -68,6 +68,7 @@ void Show(const RegistManager::Ref<platform::engine::GameObject>& object, bool s
   if (platform::engine::GameObject* g = object.Get()) g->SetActive(show);
 }
 bool IsOn(const RegistManager::ToggleRef& toggle) { return toggle && toggle->IsOn(); }
+platform::ui::Color UiColor(Color c) { return {c.r, c.g, c.b, c.a}; }
 
 // The status code of an answer: the three characters at index 9 of its status line ("200" of
 // "HTTP/1.1 200 OK"); nothing when the answer has no status line.
@@ -161,10 +162,31 @@ void RegistManager::Start() {
   // 2. E-mail content types.
   for (const InputRef& field : {emailAddress_inputTMP, login_email_inputTMP, reset_password_inputTMP})
     if (InputField* f = field.Get()) f->contentType = InputField::ContentType::EmailAddress;
+  // 3. Fonts and colours of every text; 4. the accent (before the grown-up app's theme
+  //    changes); 5. and 6. the edition's styling; 7. the landscape table.
+  StyleTexts();
+  const platform::ui::Color accent = GlobalUIController::appTheme() == GlobalUIController::UITheme::Light
+                                         ? UiColor(CorporateColors::RebrandColours::darkBlue)
+                                         : UiColor(GlobalUIController::ThemeColours::darkFormAccent());
+  StyleForEdition(accent);
+  if (!GrownUp() && !AppStartHook::isPortrait()) LandscapeLayout();
   // 8. Texts and placeholders.
   SetLine(agreeTermsTMP, L("_IHATPTAC"));
   SetLine(marketTermsTMP, L("_Term_CheckBox1"));
+  if (platform::ui::TextLabel* privacy = agreePrivacyTMP.Get()) {
+    privacy->enableAutoSizing = false;
+    if (platform::ui::TextLabel* terms = agreeTermsTMP.Get()) privacy->fontSize = terms->fontSize;
+  }
+  if (platform::ui::TextLabel* tip = signinTipTMP.Get()) {
+    tip->richText = true;
+    tip->enableAutoSizing = true;
+    tip->fontSizeMin = 20;
+    tip->fontSizeMax = 44;
+  }
+  for (const TextRef& link : {signinTipTMP, reset_registTMP, login_forgotPasswordTMP, login_registTMP})
+    if (platform::ui::TextLabel* l = link.Get()) l->color = UiColor(GlobalUIController::ThemeColours::textColour());
   SetLine(agreePrivacyTMP, L(GrownUp() ? "_PrivacyPolicy_Orbit" : "_PrivacyPolicy"));
+  if (GrownUp()) MakeAgeLine();
   {
     const std::string tip = L("_Login_Button_AlreadyRegistered_Orbit");
     const std::size_t mark = tip.find('?');

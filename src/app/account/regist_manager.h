@@ -28,7 +28,9 @@
 #include "platform/http/http_client.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/sprite.h"
 #include "platform/ui/text.h"
+#include "platform/ui/transform.h"
 
 namespace app {
 
@@ -72,12 +74,21 @@ class RegistManager : public platform::engine::Behaviour {
   // ---- scene fields ----
   Ref<GameObject> registPage, loginPage, resetPasswordPage, successPopup, newTermPopup;
   TextRef formHeaderTMP;
+  Ref<platform::ui::Image> companyLogo;
+  // The children "HeadBG" and "BackGround", found at start.
+  Ref<platform::ui::RectTransform> headerRect, backgroundRect;
   InputRef firstName_inputTMP, lastName_inputTMP, emailAddress_inputTMP, regist_password_inputTMP,
       regist_confirm_password_inputTMP;
   ToggleRef termsAgree, newTermsAgree;
   TextRef agreeTermsTMP, agreePrivacyTMP, marketTermsTMP, signinTipTMP, errorMessageTMP, regist_confirmTMP;
+  Ref<platform::ui::Image> displayPassword_regist;
+  // The age line under the privacy text, made at start in the grown-up app.
+  TextRef agreeAge;
   InputRef login_email_inputTMP, login_password_inputTMP;
   TextRef loginResponseTMP, login_registTMP, login_confirmTMP, login_forgotPasswordTMP;
+  Ref<platform::ui::Image> displayPassword;
+  // The password icons: shown and hidden.
+  platform::ui::SpritePtr pOn, pOff;
   InputRef reset_password_inputTMP;
   TextRef resetResponseTMP, reset_registTMP, reset_confirmTMP;
   TextRef termTitleTMP, termTextTMP, termCheckBoxText1TMP, termCheckBoxText2TMP, marketCheckBoxTextTMP,
@@ -92,6 +103,8 @@ class RegistManager : public platform::engine::Behaviour {
   std::string m_userID, m_token, m_email;
   int insuranceAttemptsRemaining = 3;
   Ref<GameObject> insurancePage;
+  // The top centre, the pivot and anchor of the landscape form header.
+  static constexpr platform::ui::Vector2 anchor_TopMiddle{0.5f, 1.0f};
 
   // The grown-up insurance page's resource (its content lies outside the log-in page).
   static inline const std::string InsurancePagePath = "InsuranceRegPage";
@@ -106,6 +119,16 @@ class RegistManager : public platform::engine::Behaviour {
   void OpenLoginPage();
   void OpenRegistPage();
   void OpenResetPage();
+  // The terms or privacy page for the interface language; outside the grown-up app and with
+  // `requiresParentChecking` only after the parental age gate has been passed.
+  void OpenTCLink(bool requiresParentChecking);
+  void OpenPrivacyLink(bool requiresParentChecking);
+  // Shows or hides the log-in password, or both registration passwords.
+  void SwitchPasswordDisplay();
+  void SwitchPasswordDisplay_regist();
+  // The address the terms or privacy link opens now.
+  static std::string TermsLinkURL();
+  static std::string PrivacyLinkURL();
 
   // False for an empty text; otherwise whether an address appears anywhere in it.
   static bool validateEmail(const std::string& text);
@@ -123,6 +146,10 @@ class RegistManager : public platform::engine::Behaviour {
   void OVA_CheckInsuranceResponse(const platform::engine::Value& answer);
   void OVA_RetrieveInsuranceResponse(const platform::engine::Value& answer);
   void OVA_ShowInsurancePage();
+  // The page template "UI_Resources/UserLogin_Kids" or "UI_Resources/UserLogin_Adults": the
+  // three views, the new-terms popup and every scene field, laid out for a portrait canvas,
+  // with the buttons and toggles bound to the operations above. Returns the page's root.
+  static GameObject* BuildPage(GameObject* parent, bool grownUp);
   // Registers an empty insurance page resource when the build brings none.
   static void RegisterInsurancePageTemplate();
 
@@ -149,6 +176,12 @@ class RegistManager : public platform::engine::Behaviour {
   platform::http::RequestPtr Post(const std::string& url, const std::string& body,
                                   const std::string& authToken = "");
   void ShowLoginSuccess();
+  // Set-up steps: fonts and colours, the edition's styling, the landscape table, the texts.
+  void StyleTexts();
+  void StyleForEdition(platform::ui::Color accent);
+  void LandscapeLayout();
+  void MakeAgeLine();
+  void OpenLink(bool terms, bool requiresParentChecking);
   // The grown-up calls of the three buttons, after their checks passed.
   void OVA_Register(const std::string& first, const std::string& last, const std::string& email,
                     const std::string& password);

@@ -1,6 +1,7 @@
 #include "app/account/start_login.h"
 
 #include "app/account/ondavi_api_handler.h"
+#include "app/account/regist_manager.h"
 #include "app/account/user_account.h"
 #include "app/shell/app_start_hook.h"
 #include "app/shell/global_ui_controller.h"
@@ -119,7 +120,7 @@ void StartLogin::GateStart() {
     page->SetActive(false);
     PlaceAtOrigin(page);
     loginPage = Ref<GameObject>(page);
-    registS = page->GetComponentInChildren<RegistManagerStandIn>(true);
+    registS = page->GetComponentInChildren<RegistManager>(true);
   } else {
     OVDebug::LogError("The log-in page resource is missing");
   }
@@ -211,13 +212,9 @@ void StartLogin::ShowManual() {
 void StartLogin::RegisterPageTemplates() {
   for (const std::string& path : {KidsLoginPagePath, AdultsLoginPagePath}) {
     if (platform::ui::Templates::Exists(path)) continue;
-    platform::ui::Templates::Register(path, [path](GameObject* parent) {
-      const std::size_t slash = path.rfind('/');
-      GameObject* page = GameObject::Create(path.substr(slash + 1), parent);
-      page->AddComponent<platform::ui::RectTransform>();
-      page->AddComponent<RegistManagerStandIn>();
-      return page;
-    });
+    const bool grownUp = path == AdultsLoginPagePath;
+    platform::ui::Templates::Register(
+        path, [grownUp](GameObject* parent) { return RegistManager::BuildPage(parent, grownUp); });
   }
   if (!platform::ui::Templates::Exists(ManualTemplatePath)) {
     platform::ui::Templates::Register(ManualTemplatePath, [](GameObject* parent) {

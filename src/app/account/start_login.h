@@ -79,8 +79,8 @@ class StartLogin : public platform::engine::Behaviour {
   // on at once as the manual's end would make it.
   static void ShowManual();
 
-  // Registers the two log-in page resources (empty pages with a RegistManager stand-in until
-  // the page is built) and the manual stand-in.
+  // Registers the two log-in page resources (RegistManager::BuildPage) and the manual
+  // stand-in.
   static void RegisterPageTemplates();
   // Test support: the statics back to their start.
   static void ResetForTesting();
@@ -94,8 +94,5 @@ class StartLogin : public platform::engine::Behaviour {
   platform::engine::Coroutine CheckRegistration();
   bool started_ = false;
 };
-
-// Stands in for the log-in page's RegistManager until the page is built.
-class RegistManagerStandIn : public platform::engine::Behaviour {};
 
 }  // namespace app

@@ -13,6 +13,7 @@
 #include "app/account/account_seams.h"
 #include "app/account/ondavi_api_handler.h"
 #include "app/account/ov_adult_api_handler.h"
+#include "app/account/regist_manager.h"
 #include "app/account/start_login.h"
 #include "app/account/user_account.h"
 #include "app/games/chronos.h"
@@ -153,7 +154,7 @@ class StartLoginTest : public ::testing::Test {
   int Pages() {
     int n = 0;
     for (GameObject* root : world->world.engine->RootObjects())
-      for (auto* c : root->GetComponentsInChildren<app::RegistManagerStandIn>(true)) n += c ? 1 : 0;
+      for (auto* c : root->GetComponentsInChildren<app::RegistManager>(true)) n += c ? 1 : 0;
     return n;
   }
 
