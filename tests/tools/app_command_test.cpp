@@ -93,13 +93,15 @@ TEST(AppCommandTest, GameRoadFromANewProfileThroughALevelBackToTheMenu) {
                              "7 tap 310 1440\n"
                              "9 tap 540 831\n"
                              "10 tap 540 300\n"
+                             "70 screenshot level\n"
                              "149 tap 540 780\n"
-                             "151 tap 240 260\n");
+                             "151 tap 240 260\n"
+                             "153 screenshot rewards\n");
   // A summer day: in the seasonal window the menu would first greet the user.
   RunResult r = tooltest::Run({"app", "--headless", "--edition", "VELLORA", "--date", "2026-06-15", "--email",
                                "parent@example.com",
                                "--brushing", "--script", (dir.path() / "road.txt").string(), "--data-dir",
-                               data.str(), "--seconds", "155"});
+                               data.str(), "--seconds", "155", "--screenshot", (dir.path() / "shots").string()});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   const auto login = r.out.find("scene 2 \"Login Scene\"");
   const auto menu = r.out.find("scene 3 \"Menu Scene\"");
@@ -112,6 +114,10 @@ TEST(AppCommandTest, GameRoadFromANewProfileThroughALevelBackToTheMenu) {
   EXPECT_LT(menu, level);
   EXPECT_NE(back, std::string::npos) << r.out;
   EXPECT_NE(r.out.find("type Mia"), std::string::npos);
+  // A picture of each screen: the scenes as they arrive, the level in play and the rewards page
+  // the menu opens after the game.
+  for (const char* shot : {"02_Login_Scene.png", "03_Menu_Scene.png", "04_Level_Scene.png", "level.png", "rewards.png"})
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "shots" / shot)) << shot;
 }
 
 TEST(AppCommandTest, ScriptStepsAndRefusals) {

@@ -227,6 +227,28 @@ TEST_F(PlayerTest, GameEndSendsItsMessageAfterTheWinnerAndIdlePasses) {
   }
 }
 
+// Without a player set the player shows nothing and keeps its scale; a switched-off player,
+// on which no task can run, still sends the level its message (at once).
+TEST_F(PlayerTest, WithoutASetNothingBreaksAndASwitchedOffPlayerStillReports) {
+  BuildWorld();
+  playerObject = GameObject::Create("Player");
+  player = static_cast<GOPlayerScript*>(app::AddPlayer(*playerObject));
+  Step();
+  EXPECT_EQ(Shown(), "");
+  EXPECT_EQ(platform::ui::Transform::Of(playerObject)->LocalScale(), Vector3(1, 1, 1));
+  Brush(BrushingDirection::Left);
+  player->StartHurt();
+  EXPECT_FALSE(player->GettingHurt);
+  EXPECT_TRUE(Mirrored());
+
+  GameObject* receiver = GameObject::Create("Controller");
+  int reports = 0;
+  receiver->AddComponent<Host>()->RegisterMessage("TimeEndFinish", [&](const Value&) { ++reports; });
+  playerObject->SetActive(false);
+  player->GameEnd(true, receiver, "TimeEndFinish");
+  EXPECT_EQ(reports, 1);
+}
+
 // ---- the level's visuals ----
 
 class LevelVisualsTest : public LevelTest {};
