@@ -145,6 +145,7 @@ void SettingsMenu::HidePages() {
 // ---- life ----
 
 void SettingsMenu::Awake() {
+  ResetReportRange();
   auto on = [this](const char* name, std::function<void(const Value&)> f) {
     RegisterMessage(name, [f = std::move(f)](const Value& v) { f(v); });
   };
@@ -162,6 +163,8 @@ void SettingsMenu::Awake() {
   on("ReturnSelectedReminderDate", [this](const Value& v) { ReturnSelectedReminderDate(v); });
   on("ManualReminderResult", [this](const Value& v) { ManualReminderResult(v); });
   on("ReturnSelectedReportDate", [this](const Value& v) { ReturnSelectedReportDate(v); });
+  on("Button_DeleteProfile_PopupConfirm", [this](const Value& v) { Button_DeleteProfile_PopupConfirm(v); });
+  on("DeleteProfileResult", [this](const Value& v) { DeleteProfileResult(v); });
 }
 
 void SettingsMenu::Start() { BuildSettingsMenuObj(); }
@@ -283,8 +286,7 @@ void SettingsMenu::BuildSettingsMenuObj() {
   }
   subPage_DeleteProfile = create(scrollListPageTemplate);
   subPage_Language = create(scrollListPageTemplate);
-  if (subPage_DeleteProfile) subPage_DeleteProfile->SetName("DeleteProfilePage");
-  if (subPage_Language) subPage_Language->SetName("LanguagePage");
+  BuildListPages();
   if (family) subPage_OfflineData = create(offlineBrushingTemplate);
 
   // 9.
@@ -311,8 +313,9 @@ void SettingsMenu::BuildSettingsMenuObj() {
     LayoutAccountLandscape();
     if (shell.deviceAspect() == gseam::AspectType::SUPERWIDE) {
       for (GameObject* g : {mainScrollArea ? mainScrollArea->gameObject() : nullptr,
-                            generalScrollArea ? generalScrollArea->gameObject() : nullptr, subPage_DeleteProfile.Get(),
-                            subPage_Language.Get()})
+                            generalScrollArea ? generalScrollArea->gameObject() : nullptr,
+                            deleteScrollArea ? deleteScrollArea->gameObject() : nullptr,
+                            languageScrollArea ? languageScrollArea->gameObject() : nullptr})
         if (RectTransform* r = RectOf(g)) r->SetOffsetMax({-100, defaultOffsetMax.y});
     }
   }

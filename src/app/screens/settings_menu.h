@@ -244,6 +244,8 @@ class SettingsMenu : public SlidingMenu {
   void Button_Report_ShowProfileSelect() {}
   void Button_Report_SendReport() { (void)ValidateEmail(""); }
   static bool ValidateEmail(const std::string& emailIn);
+  // Yesterday to today (the range is made with the component and on every showing).
+  void ResetReportRange();
 
   // ---- brushing-time page ----
   Ref<UITimeScroller> UITimeScrollerScript;
@@ -255,11 +257,35 @@ class SettingsMenu : public SlidingMenu {
   void ShowSubPage_BrushingCalibration() {}
   void ShowSubPage_BrushingMode() {}
   void ShowSubPage_OfflineData() {}
-  void ShowSubPage_LanguageSelect() {}
-  void ShowSubPage_DeleteProfile() {}
   void Show_OrbitOnboarding();
   // Saves the chosen target brushing time of the brushing-time page.
   void Button_ActivateTimerSettings();
+
+  // ---- language and profile-deletion pages ----
+  Ref<ScrollRect> languageScrollArea;
+  Ref<RectTransform> languageScrollRect;
+  std::vector<Ref<Button>> language_LanguageButton;
+  std::vector<Ref<TextLabel>> language_ButtonLabel;
+  std::vector<Ref<Image>> language_ButtonImage;
+  std::vector<int> languageValues;  // the language (ELanguage) of each button
+  Ref<ScrollRect> deleteScrollArea;
+  Ref<RectTransform> deleteScrollRect;
+  std::vector<Ref<Button>> deleteProfile_DeleteButton;
+  std::vector<Ref<TextLabel>> deleteProfile_ButtonLabel;
+  int deleteTargetIndex = -1;  // the slot chosen for deletion; -1 none
+  static constexpr int DeleteSlotCount = 6;
+  static inline const std::string LanguageKeyPrefix = "_ParentMenu_Button_";
+
+  void ShowSubPage_LanguageSelect();
+  void Button_SelectLanguage(int nextLanguage);
+  void ShowSubPage_DeleteProfile();
+  void Button_DeleteProfile() {}
+  void Button_DeleteProfile_DeleteSingle(int deleteIndex);
+  void Button_DeleteProfile_PopupConfirm(const Value& result);
+  void StartDeleteSequence();
+  void DeleteProfileResult(const Value& result);
+  // The list rows of both pages, made once when the menu is built.
+  void BuildListPages();
 
  protected:
   void Awake() override;

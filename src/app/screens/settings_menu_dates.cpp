@@ -117,11 +117,15 @@ void SettingsMenu::UpdateReminderCountdown() {
 
 // ---- report page ----
 
+void SettingsMenu::ResetReportRange() {
+  const DateTime today = DateTime::Today();
+  report_DateRange = {today.AddDays(-1), today};
+}
+
 void SettingsMenu::ShowSubPage_Report() {
   if (Family())
     SendHost("SetHeader", ValueList{L("_SettingsPage_Header"), L("_SettingsPage_Main_ButtonLabel_Report")});
-  const DateTime today = DateTime::Today();
-  report_DateRange = {today.AddDays(-1), today};
+  ResetReportRange();
   UpdateReportPage();
 }
 
@@ -134,6 +138,9 @@ void SettingsMenu::Button_Report_ChooseDate(int rangeIndex) {
   activeDateField = rangeIndex == 1 ? report_EndDateValueRich : report_StartDateValueRich;
   DateSelectorPopup* picker = datePopup.Get();
   if (!picker) return;
+  // The picker opens where it last opened; before it ever held a day of its calendar (its
+  // start date is no real date then) it opens on the date being edited.
+  if (picker->startDate < picker->minDate) picker->startDate = report_DateRange[rangeIndex == 1 ? 1 : 0];
   picker->gameObject()->SetActive(true);
   picker->ShowDateSelector(false, true);
   picker->SetPopupDualActionCustom(-1, gameObject(), "ReturnSelectedReportDate");

@@ -56,7 +56,6 @@ const char* kLanguageCodes[] = {"en", "de", "fr", "es", "ru", "nl", "pl", "ja", 
 void RegisterArt() {
   RegisterSprite("roundedSquare_50r", {128, 128}, 50);
   RegisterSprite("whiteBorder_4w_46r", {128, 128}, 46);
-  RegisterSprite("Settings_Row", {128, 128}, 30);
   for (const char* name : kIcons) RegisterSprite(name, {96, 96});
   for (const char* code : kLanguageCodes) RegisterSprite(std::string("Settings_Flag_") + code, {96, 96});
 }
@@ -94,11 +93,8 @@ Button* Row(const std::string& name, GameObject* parent, float height) {
   Button* button = platform::ui::CreateButton(name, parent, "", {1000, height - 16});
   GameObject* g = button->gameObject();
   Pin(RectTransform::Of(g), {0.5f, 1}, {0.5f, 1}, {0, -8});
-  if (auto* image = dynamic_cast<Image*>(button->TargetGraphic())) {
-    image->SetSprite(std::string_view("Settings_Row"));
-    image->type = Image::Type::Sliced;
-    image->color = kRowColour;
-  }
+  // A plain white panel: the row's caption is its label alone.
+  if (auto* image = dynamic_cast<Image*>(button->TargetGraphic())) image->color = kRowColour;
   if (GameObject* text = g->FindChild("Text")) {
     text->SetName("ButtonLabel");
     auto* label = text->GetComponent<TextLabel>();
@@ -294,10 +290,12 @@ GameObject* BuildMenu(GameObject* parent) {
   GameObject* area = platform::ui::CreateUIObject("SubPages", root);
   RectTransform::Of(area)->Stretch();
 
-  Button* back = platform::ui::CreateButton("BackButton", root, "", {120, 120});
-  Pin(RectTransform::Of(back->gameObject()), {0, 1}, {0, 1}, {30, -60});
+  // In the pages' header space, above their lists; hidden until a sub-page opens.
+  Button* back = platform::ui::CreateButton("BackButton", root, "", {100, 100});
+  Pin(RectTransform::Of(back->gameObject()), {0, 1}, {0, 1}, {30, -20});
+  back->gameObject()->SetActive(false);
   if (GameObject* text = back->gameObject()->FindChild("Text")) text->SetActive(false);
-  Image* arrow = platform::ui::CreateImage("Arrow", back->gameObject(), {80, 80}, "Settings_Icon_Back");
+  Image* arrow = platform::ui::CreateImage("Arrow", back->gameObject(), {70, 70}, "Settings_Icon_Back");
   (void)arrow;
   if (auto* image = dynamic_cast<Image*>(back->TargetGraphic())) image->color = UiColor(1, 1, 1, 0);
   // The grown-up app's icon (coloured by its theme when a page opens).
@@ -380,8 +378,42 @@ class SettingsHost : public platform::engine::Behaviour {
       if (TextLabel* label = header.Get()) label->SetText(text);
       Log("SetHeader \"" + text + "\"");
     });
-    for (const char* m : {"ReturnToMain", "OpenSubMenu", "UpdateMenu", "TriggerDateSelect", "SwitchParentMenu"})
+    for (const char* m : {"ReturnToMain", "OpenSubMenu", "UpdateMenu", "SwitchParentMenu"})
       RegisterMessage(m, [this, m](const platform::engine::Value&) { Log(m); });
+    RegisterMessage("TriggerDateSelect", [this](const platform::engine::Value& v) { TriggerDateSelect(v); });
+  }
+
+ public:
+  // The host's own date picker (made at the first request, on top of the host's canvas).
+  platform::engine::ObjectRef<app::DateSelectorPopup> picker;
+
+  // {receiver, method, start date, future allowed, past allowed}: the picker opens on the
+  // start date and answers the receiver's method with the chosen date (-1 when confirmed
+  // untouched, 0 on cancel). A request of any other shape is refused with a log line.
+  void TriggerDateSelect(const platform::engine::Value& v) {
+    using platform::engine::ObjectRef;
+    const auto* list = v.TryAs<platform::engine::ValueList>();
+    const ObjectRef<GameObject>* receiver =
+        list && list->size() == 5 ? (*list)[0].TryAs<ObjectRef<GameObject>>() : nullptr;
+    const std::string* method = receiver ? (*list)[1].TryAs<std::string>() : nullptr;
+    const bool* future = method ? (*list)[3].TryAs<bool>() : nullptr;
+    const bool* past = future ? (*list)[4].TryAs<bool>() : nullptr;
+    if (!past || !receiver->Get() || method->empty()) {
+      Log("TriggerDateSelect refused: not {receiver, method, date, bool, bool}");
+      return;
+    }
+    if (!picker) {
+      picker = app::BuildDateSelectorPopup(gameObject());
+      if (!picker) return;
+    }
+    app::DateSelectorPopup* p = picker.Get();
+    p->gameObject()->SetAsLastSibling();
+    p->startDate = app::DateSelectorPopup::AnswerDate((*list)[2]).value_or(platform::ui::DateTime::Today());
+    p->gameObject()->SetActive(true);
+    p->ShowDateSelector(*future, *past);
+    p->SetPopupDualActionCustom(-1, receiver->Get(), *method);
+    p->AllowExit(true);
+    Log("TriggerDateSelect " + *method);
   }
 
  private:
