@@ -71,7 +71,7 @@ class SettingsTest : public ::testing::Test {
   void SetUp() override {
     sim::AppWorld::Options o;
     o.memoryPrefs = true;
-    o.backends = false;
+    o.backends = withBackends;
     world = std::make_unique<sim::AppWorld>(o);
     ASSERT_TRUE(world->Started());
     shell = std::make_shared<TextShell>();
@@ -93,6 +93,7 @@ class SettingsTest : public ::testing::Test {
     Ondavi::OVSettings::IsProductionBuild = production_;
     platform::engine::Application::SetProductName(product_);
     app::AppStartHook::m_currentAppIndex = -1;
+    app::AppStartHook::supportedLanguageIDs.clear();
     platform::engine::Application::ClearOpenedUrls();
   }
 
@@ -101,6 +102,7 @@ class SettingsTest : public ::testing::Test {
     shell->app = edition;
     platform::engine::Application::SetProductName(app::AppStartHook::ProductNameFor(edition));
     app::AppStartHook::m_currentAppIndex = -1;
+    app::AppStartHook::supportedLanguageIDs.clear();  // the edition's languages, found again
     Ondavi::OVSettings::IsProductionBuild = productionBuild;
   }
 
@@ -162,6 +164,8 @@ class SettingsTest : public ::testing::Test {
 
   using GameObject = platform::engine::GameObject;
 
+  // The world's local backends (off unless a test class asks for them before SetUp).
+  bool withBackends = false;
   std::unique_ptr<sim::AppWorld> world;
   std::shared_ptr<TextShell> shell;
   std::shared_ptr<app::GamesAccountStandIn> accounts;
