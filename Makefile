@@ -15,8 +15,10 @@ build: deps
 	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
+# Without a display ondavi app plays its tour; the laser game's edition (VELLORA) shows the
+# whole road of a new family, so that is the headless default here.
 run: build
-	@build/$(PRESET)/tools/ondavi app $(if $(EDITION),--edition $(EDITION))
+	@build/$(PRESET)/tools/ondavi app $(if $(EDITION),--edition $(EDITION),$(if $(DISPLAY)$(WAYLAND_DISPLAY),,--edition VELLORA))
 
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)

@@ -40,6 +40,7 @@ void InstallApp(AppWorld& world, const AppBoot& boot) {
   // The shell gets the real account and log-in gate. The games keep their account stand-in:
   // the scripted roads of the games and screens follow its answers.
   app::InstallAccountIntoShell();
+  if (boot.gamesUseAccount) app::InstallAccountIntoGames();
   if (world.family) app::AccountAddresses::SetFamilyApiRoot(world.family->ApiRoot());
   if (world.grownUp) app::AccountAddresses::SetGrownUpApiRoot(world.grownUp->ApiRoot());
   app::LoginGateStandIn::startsDeviceLayer = boot.startsDeviceLayer;

@@ -23,6 +23,9 @@ struct AppBoot {
   int height = 1920;
   // The log-in gate's place starts the device layer (off for runs of the screens alone).
   bool startsDeviceLayer = true;
+  // The games reach the real account (profiles, score posts and syncs go to the family
+  // backend) instead of their stand-in, whose answers the games' scripted roads follow.
+  bool gamesUseAccount = false;
 };
 
 // Everything above; the world must have its engine and, for the family client, its backends.

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <utility>
+#include <variant>
 #include <string>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -35,7 +38,8 @@ TEST(AppCommandTest, FamilyAndGrownUpEditionsWriteTheSplashSceneOneAndTheReadyBr
   for (const char* edition : {"ONDAVIAPP", "GROWNUPAPP"}) {
     testing_support::TempDir shots, data;
     RunResult r = tooltest::Run(
-        {"app", "--headless", "--edition", edition, "--screenshot", shots.str(), "--data-dir", data.str()});
+        {"app", "--headless", "--edition", edition, "--screenshot", shots.str(), "--data-dir", data.str(), "--seconds",
+         "6"});
     ASSERT_EQ(r.code, 0) << edition << "\n" << r.out << r.err;
     auto files = Pngs(shots.path());
     ASSERT_EQ(files.size(), 3u) << edition << "\n" << r.out;
@@ -278,6 +282,68 @@ TEST(AppCommandTest, SeasonalDayGreetsOnceAndALeaveEndsWithTheBrushReadyAgain) {
     EXPECT_EQ(r.code, 1) << bad;
     EXPECT_NE(r.err.find("--date takes a day"), std::string::npos) << r.err;
   }
+}
+
+// The headless default: the tour of a new family, then the same folder again for a returning
+// child. The tour checks what the app keeps and sends at each step.
+TEST(AppCommandTest, TourOfANewFamilyAndTheReturningChild) {
+  testing_support::TempDir data;
+  auto tour = [&](const std::string& day) {
+    RunResult r = tooltest::Run({"app", "--headless", "--edition", "VELLORA", "--date", day, "--data-dir", data.str(),
+                                 "--json"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    auto j = nlohmann::json::parse(r.out, nullptr, false);
+    EXPECT_TRUE(j.is_object()) << r.out << r.err;
+    return std::make_pair(j, r.err);
+  };
+  auto steps = [](const nlohmann::json& j) {
+    std::map<std::string, bool> out;
+    for (const auto& s : j["tour"]) out[s["step"].get<std::string>()] = s["done"].get<bool>();
+    return out;
+  };
+  auto [first, log] = tour("2026-06-15");
+  ASSERT_TRUE(first.is_object());
+  EXPECT_EQ(first["ok"], true);
+  EXPECT_EQ(first["mode"], "tour");
+  for (const auto& [step, done] : steps(first)) EXPECT_TRUE(done) << step << "\n" << log;
+  for (const char* step : {"brusher profile created", "firmware flashed", "laser game", "score page", "settings"})
+    EXPECT_TRUE(steps(first).count(step)) << step;
+  // The profile and its first game, kept in the "GameData" preference of the edition's store.
+  EXPECT_EQ(first["profile"]["name"], "Mia");
+  EXPECT_EQ(first["profile"]["games"], 1);
+  const auto stored = platform::engine::MakeSqlitePrefs((data.path() / "VELLORA" / "prefs.sqlite").string())->Get("GameData");
+  ASSERT_TRUE(stored && std::holds_alternative<std::string>(*stored));
+  const std::string gameData = std::get<std::string>(*stored);
+  EXPECT_NE(gameData.find("Mia"), std::string::npos) << gameData;
+  // The two-minute game: every side brushed, the score page's score and stars.
+  EXPECT_EQ(first["games"], 1);
+  EXPECT_NEAR(first["game"]["seconds"].get<double>(), 120.0, 1.0);
+  for (const char* side : {"Up", "Down", "Left", "Right"})
+    EXPECT_GT(first["game"]["secondsPerSide"][side].get<double>(), 25.0) << side;
+  EXPECT_GT(first["game"]["score"].get<int>(), 0);
+  EXPECT_GE(first["game"]["stars"].get<int>(), 1);
+  EXPECT_GE(first["game"]["rewardsEarned"].get<int>(), 1);
+  // The game's recordings on the device-data backend, the reminders, the new firmware.
+  EXPECT_EQ(first["uploads"]["device data"]["sensors"], 1);
+  EXPECT_EQ(first["uploads"]["device data"]["pressure"], 1);
+  EXPECT_GT(first["notificationsScheduled"].get<int>(), 0);
+  EXPECT_EQ(first["brushFirmware"], "3.4.0");
+  // Numbered pictures of the screens on the way, in the data folder's "screens".
+  for (const char* file : {"tour_01_first_start.png", "03_Menu_Scene.png", "04_Level_Scene.png",
+                           "update_UPGRADEAVAILABLE.png", "update_COMPLETE.png"})
+    EXPECT_TRUE(IsPng(data.path() / "screens" / file)) << file;
+  EXPECT_GE(Pngs(data.path() / "screens").size(), 15u);
+
+  // The next day: the same child, no new profile; a second game counted, the pictures of this run.
+  auto [second, log2] = tour("2026-06-16");
+  ASSERT_TRUE(second.is_object());
+  EXPECT_EQ(second["returningUser"], true);
+  const auto done = steps(second);
+  EXPECT_FALSE(done.at("brusher profile created"));
+  EXPECT_FALSE(std::filesystem::exists(data.path() / "screens" / "tour_02_new_profile.png"));
+  EXPECT_TRUE(done.at("laser game")) << log2;
+  EXPECT_EQ(second["profile"]["name"], "Mia");
+  EXPECT_EQ(second["profile"]["games"], 2);
 }
 
 }  // namespace

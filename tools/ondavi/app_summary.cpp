@@ -85,6 +85,19 @@ nlohmann::ordered_json AppSummary::ToJson() const {
     up[backend] = k;
   }
   j["uploads"] = up;
+  j["notificationsScheduled"] = notificationsScheduled;
+  j["brushFirmware"] = brushFirmware;
+  if (!tour.empty()) {
+    Json steps = Json::array();
+    for (const auto& step : tour) {
+      Json o;
+      o["step"] = step.step;
+      o["done"] = step.done;
+      if (!step.done) o["note"] = step.note;
+      steps.push_back(o);
+    }
+    j["tour"] = steps;
+  }
   j["appSeconds"] = Round(appSeconds, 2);
   j["wallSeconds"] = Round(wallSeconds, 2);
   return j;
@@ -119,6 +132,18 @@ std::string AppSummary::ToText() const {
     std::string k;
     for (const auto& [kind, count] : kinds) k += (k.empty() ? "" : ", ") + kind + " " + std::to_string(count);
     row(backend == uploads.front().first ? "Uploads" : "", backend + ": " + (k.empty() ? "-" : k));
+  }
+  row("Brush", "firmware " + (brushFirmware.empty() ? std::string("-") : brushFirmware) + "; " +
+                   std::to_string(notificationsScheduled) + " reminder notifications scheduled");
+  if (!tour.empty()) {
+    int done = 0;
+    std::string skipped;
+    for (const auto& step : tour) {
+      if (step.done) ++done;
+      else skipped += (skipped.empty() ? "" : ", ") + step.step + " (" + step.note + ")";
+    }
+    row("Tour", std::to_string(done) + " of " + std::to_string(tour.size()) + " steps" +
+                    (skipped.empty() ? "" : "; not done: " + skipped));
   }
   row("Data folder", dataFolder);
   return t;

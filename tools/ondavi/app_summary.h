@@ -60,6 +60,18 @@ struct AppSummary {
   // Per backend ("device data", "family", "grown-up"): what it received, by kind.
   std::vector<std::pair<std::string, std::vector<std::pair<std::string, int>>>> uploads;
 
+  // Reminder notifications waiting at the end of the run; the brush's firmware at the end.
+  int notificationsScheduled = 0;
+  std::string brushFirmware;
+
+  // The tour's steps in order: done, or skipped with the reason.
+  struct TourStep {
+    std::string step;
+    bool done = false;
+    std::string note;
+  };
+  std::vector<TourStep> tour;
+
   double appSeconds = 0;
   double wallSeconds = 0;
 

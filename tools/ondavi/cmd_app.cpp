@@ -26,6 +26,9 @@
 #include "app/account/start_login.h"
 #include "app/games/game_data.h"
 #include "app/games/game_system.h"
+#include "app/games/score_page.h"
+#include "app/shell/debug_menu.h"
+#include "app/shell/global_ui_controller.h"
 #include "app/games/games_shell_seam.h"
 #include "app/games/shell_bridge.h"
 #include "app/shell/generic_popup_controller.h"
@@ -54,12 +57,14 @@
 #include "platform/render/renderer.h"
 #include "platform/ui/date_time.h"
 #include "platform/ui/input.h"
+#include "platform/ui/notifications.h"
 #include "sim/brush/bootloader_common.h"
 #include "sim/app/app_boot.h"
 #include "sim/brush/brush_model.h"
 #include "sim/world/app_world.h"
 #include "tools/ondavi/app_script.h"
 #include "tools/ondavi/app_summary.h"
+#include "tools/ondavi/app_tour.h"
 #include "tools/ondavi/brush_setup.h"
 #include "tools/ondavi/commands.h"
 #include "tools/ondavi/road_common.h"
@@ -203,8 +208,18 @@ class AppRun {
     // A window keeps the family's profiles and scores in the user's own data folder between
     // runs; the scripted run starts afresh in a temporary one unless told otherwise.
     const bool tour = o_.tour || !windowed;
+    // The scripted tour: asked for, or the default of a headless run that brings neither a
+    // script nor a length of its own.
+    touring_ = o_.tour || (!windowed && steps.empty() && o_.seconds <= 0);
+    if (touring_ && !steps.empty()) throw ToolError("--tour plays its own script; leave out --script");
     const std::string dataRoot = PrepareDataFolder(o_.dataDir.empty() && windowed ? UserDataFolder() : o_.dataDir);
-    if (o_.screenshotDir.empty() && tour) o_.screenshotDir = (std::filesystem::path(dataRoot) / "screens").string();
+    if (o_.screenshotDir.empty() && tour) {
+      o_.screenshotDir = (std::filesystem::path(dataRoot) / "screens").string();
+      // The pictures of an earlier run in the same folder make way for this run's.
+      std::error_code ec;
+      for (const auto& e : std::filesystem::directory_iterator(o_.screenshotDir, ec))
+        if (e.path().extension() == ".png") std::filesystem::remove(e.path(), ec);
+    }
     // The shared world of the app: in a window the clock runs at real time, headless as fast
     // as the machine goes. It installs the device layer and starts the local backends.
     sim::AppWorld::Options worldOptions;
@@ -221,6 +236,28 @@ class AppRun {
     summary_.mode = tour ? "tour" : "window";
     summary_.dataFolder = dataDir_;
     summary_.returningUser = appWorld_->Returning();
+    // The local family backend starts empty on every run: a returning family's saved log-in
+    // is an account on it again (same e-mail, user id and token).
+    {
+      using platform::engine::PlayerPrefs;
+      const std::string savedToken = PlayerPrefs::GetString("token", "");
+      const std::string savedEmail = PlayerPrefs::GetString(app::AppStartHook::savedEmailKey(), "");
+      if (summary_.returningUser && o_.email.empty() && o_.familyBackend.empty() && !savedToken.empty() &&
+          !savedEmail.empty()) {
+        sim::FamilyAccount account;
+        account.email = savedEmail;
+        account.token = savedToken;
+        account.userId = PlayerPrefs::GetString("user_id", "");
+        appWorld_->family->AddAccount(account);
+        std::printf("  the saved log-in of %s is an account of the local family backend again\n", savedEmail.c_str());
+      }
+    }
+    // The tour's family signs up on the local family backend on its first start; a returning
+    // one finds its log-in saved.
+    if (touring_ && o_.email.empty() && o_.familyBackend.empty() && !summary_.returningUser) {
+      o_.email = kTourEmail;
+      std::printf("  tour: account signed up on the local family backend as %s\n", kTourEmail);
+    }
     if (!o_.email.empty()) {
       platform::engine::PlayerPrefs::SetString(app::AppStartHook::savedEmailKey(), o_.email);
       platform::engine::PlayerPrefs::Save();
@@ -249,12 +286,18 @@ class AppRun {
           std::chrono::duration<double>(startDay->ToUnixSeconds()))));
       std::printf("  clock starts on %s\n", o_.date.c_str());
     }
-    if (o_.firmwareUpdate) PrepareFirmwareUpdate(model);
+    // The tour ends with a firmware update offered on the connection screen.
+    // (the virtual brush comes with its model's firmware on every run, so a returning family
+    // is offered the update again).
+    firmware_ = o_.firmwareUpdate || (touring_ && sim::ProfileOf(model).has_api);
+    if (firmware_) PrepareFirmwareUpdate(model);
     gameEdition_ = app::IsGameSystemEdition(*edition);
     sim::AppBoot boot;
     boot.edition = *edition;
     boot.width = o_.width;
     boot.height = o_.height;
+    // On the tour the games reach the real account, so profiles go to the family backend.
+    boot.gamesUseAccount = touring_;
     sim::InstallApp(*appWorld_, boot);
     // Other backends than the local ones when named.
     if (!o_.familyBackend.empty()) app::AccountAddresses::SetFamilyApiRoot(o_.familyBackend);
@@ -281,6 +324,7 @@ class AppRun {
                     app::GlobalSoundManager::allowSound() ? "on" : "off",
                     static_cast<double>(platform::audio::AudioListener::Volume()));
       pending_ = {s.buildIndex, s.name, world_->Elapsed() + (s.buildIndex == 0 ? 0.0 : kSettle), true, true};
+      sceneAt_ = world_->Elapsed();
       AppSummary::Screen screen;
       screen.number = static_cast<int>(summary_.screens.size());
       screen.name = s.name;
@@ -315,8 +359,11 @@ class AppRun {
         host_->renderer().RenderFrame();
         host_->Present();
       }
-      if (o_.firmwareUpdate) FirmwareStep();
+      if (firmware_) FirmwareStep();
       GameStep();
+      if (touring_) tour_.Step(world_->Elapsed(), [this](const std::string& line) {
+        std::printf("  %6.2f s  %s\n", world_->Elapsed(), line.c_str());
+      });
       for (; next_ < steps.size() && steps[next_].at + ScriptStart() <= world_->Elapsed(); ++next_)
         Play(steps[next_]);
       ReportTexts();
@@ -363,6 +410,7 @@ class AppRun {
       }
     };
     std::printf("  %s\n", windowed ? "in a window (close it to end)" : "headless");
+    if (touring_) PlanTour(*edition);
     world_->engine->LoadScene(0);
 
     double total = o_.seconds;
@@ -370,12 +418,23 @@ class AppRun {
       // A window stays until it is closed; headless runs end on their own.
       total = windowed ? 3600.0 : 6.0;
       if (!steps.empty()) total = std::max(total, steps.back().at + 1.0);
+      if (touring_) total = kLongestTour;
     }
     // Script times count from the start, or with a firmware update from the brush waking up.
     constexpr double kLongestFetch = 600;
     world_->RunUntil(
-        [&] { return world_->engine->QuitRequested() || world_->Elapsed() >= ScriptStart() + total; },
+        [&] {
+          return world_->engine->QuitRequested() || world_->Elapsed() >= ScriptStart() + total ||
+                 (touring_ && tour_.Finished());
+        },
         total + (o_.firmwareUpdate ? kLongestFetch : 0));
+    if (touring_) {
+      tour_.GiveUp(world_->Elapsed(), world_->engine->QuitRequested() ? "the app closed" : "the tour ran out of time");
+      for (const auto& r : tour_.Results()) {
+        summary_.tour.push_back({r.step, r.done, r.note});
+        if (!r.done) std::printf("  tour: %s not done (%s)\n", r.step.c_str(), r.note.c_str());
+      }
+    }
     if (o_.firmwareUpdate && wokeAt_ < 0) {
       std::fprintf(stderr, "ondavi app: the firmware store did not fetch the image\n");
       Fail("the firmware store did not fetch the image");
@@ -396,13 +455,40 @@ class AppRun {
   void GameStep(bool end = false) {
     auto* input = Ondavi::OVCore::Input.Get();
     const bool inGame = input && input->InGameplay() && !end;
-    if (inGame && !inGame_) std::printf("  %6.2f s  game starts\n", world_->Elapsed());
+    if (inGame && !inGame_) {
+      std::printf("  %6.2f s  game starts\n", world_->Elapsed());
+      rewardsBefore_ = RewardsHeld();
+      scoreSeen_ = false;
+    }
     if (!inGame && inGame_ && input) {
       std::printf("  %6.2f s  game ends\n", world_->Elapsed());
       ++summary_.games;
       summary_.game = GameFigures(*input->GetSessionStats(1));
+      gameEndedAt_ = world_->Elapsed();
     }
     inGame_ = inGame;
+    // The score page's figures once it has them (it is given them as the game ends).
+    if (summary_.game && !scoreSeen_ && !inGame && world_->engine)
+      if (auto* page = world_->engine->FindObjectOfType<app::TimeUpCounter>(); page && page->totalPossibleScore > 0) {
+        scoreSeen_ = true;
+        const double reached = static_cast<double>(page->score) / page->totalPossibleScore;
+        int stars = 0;
+        for (float point : app::TimeUpCounter::starsFillupSetPoints) stars += point < reached ? 1 : 0;
+        summary_.game->score = page->score;
+        summary_.game->stars = stars;
+        summary_.game->level = page->playerLevel;
+        if (rewardsBefore_ >= 0) summary_.game->rewardsEarned = std::max(0, RewardsHeld() - rewardsBefore_);
+        std::printf("  %6.2f s  score page: score %d of %d, %d stars, level %d\n", world_->Elapsed(), page->score,
+                    page->totalPossibleScore, stars, page->playerLevel);
+      }
+  }
+
+  // Rewards the active profile holds (-1 without one).
+  static int RewardsHeld() {
+    app::GAMEDATA* store = app::GAMEDATA::instance;
+    const app::BrusherProfile* p = store ? store->GetActiveProfile() : nullptr;
+    if (!p || !p->Alive) return -1;
+    return static_cast<int>(std::count(p->reward.begin(), p->reward.end(), true)) + 9 * (p->level - 1);
   }
 
   static AppSummary::Game GameFigures(const Ondavi::OVStatistics& stats) {
@@ -431,6 +517,8 @@ class AppRun {
   void FillSummary() {
     summary_.ok = !failed_;
     summary_.appSeconds = world_->Elapsed();
+    summary_.notificationsScheduled = static_cast<int>(platform::ui::LocalNotifications::Scheduled().size());
+    if (brush_) summary_.brushFirmware = brush_->DeviceInfoText(sim::DeviceInfoField::FirmwareRevision);
     if (app::GAMEDATA* store = app::GAMEDATA::instance) {
       const app::BrusherProfile* p = store->GetActiveProfile();
       if (p && p->Alive) {
@@ -442,7 +530,7 @@ class AppRun {
         profile.bestScore = p->Score;
         profile.rewards = static_cast<int>(std::count(p->reward.begin(), p->reward.end(), true));
         summary_.profile = profile;
-        if (summary_.game) summary_.game->level = p->level;
+        if (summary_.game && !summary_.game->level) summary_.game->level = p->level;
       }
     }
     auto count = [](const std::vector<sim::RecordedRequest>& requests, const std::string& part) {
@@ -636,6 +724,114 @@ class AppRun {
     return platform::ui::DateTime::Create(y, m, d, 9, 0, 0, 0, platform::ui::DateTimeKind::Local);
   }
 
+  // ---- the tour ----
+  using Leg = AppTour::Leg;
+  using Action = AppTour::Action;
+
+  Action TapAt(double at, float x, float y) {
+    return {at, [this, x, y] {
+              platform::ui::InputInjector::Tap({x, y});
+              std::printf("  %6.2f s  tap %.0f %.0f\n", world_->Elapsed(), x, y);
+            }};
+  }
+  Action TypeAt(double at, std::string text) {
+    return {at, [this, text] {
+              platform::ui::InputInjector::TypeText(text);
+              std::printf("  %6.2f s  type %s\n", world_->Elapsed(), text.c_str());
+            }};
+  }
+  Action BackAt(double at) {
+    return {at, [this] {
+              platform::engine::Input::InjectKeyUp(platform::engine::KeyCode::Escape);
+              std::printf("  %6.2f s  back\n", world_->Elapsed());
+            }};
+  }
+  Action ShootAt(double at, const std::string& name) {
+    return {at, [this, name] {
+              const int n = ++tourShots_;
+              Shoot(std::string("tour_") + (n < 10 ? "0" : "") + std::to_string(n) + "_" + name + ".png");
+            }};
+  }
+  // Go once the current scene is `name` and has been there `settle` seconds.
+  std::function<AppTour::Readiness()> InScene(std::string name, double settle = kSettle) {
+    return [this, name, settle] {
+      if (!world_->engine) return AppTour::Wait;
+      return world_->engine->ActiveScene().name == name && world_->Elapsed() >= sceneAt_ + settle ? AppTour::Go
+                                                                                                  : AppTour::Wait;
+    };
+  }
+  bool UpdatePopupIn(int state) const {
+    app::OVConnectUI* ui = app::OVConnectUI::instance;
+    app::UpgradePopup* popup = ui ? ui->ovUpdatePopup.Get() : nullptr;
+    return popup && ui->UpdatePopupShown() && static_cast<int>(popup->currentState) == state;
+  }
+  static bool HasProfile() {
+    app::GAMEDATA* store = app::GAMEDATA::instance;
+    if (!store) return false;
+    for (const auto& p : store->PROFILE)
+      if (p.Alive) return true;
+    return false;
+  }
+
+  // The road a new family takes through the edition, as far as its screens exist: the first
+  // start, a brusher profile, the connection screen with the brush, a firmware update offered
+  // and flashed, a two-minute game played by the brushing script, the score page, the
+  // after-game question, the statistics, rewards and settings, and (in a non-production build)
+  // the debug menu. A returning family chooses its child's profile instead.
+  void PlanTour(app::AppStartHook::AppType edition) {
+    const bool game = app::IsGameSystemEdition(edition);
+    const std::string first = sim::FirstScreenScene(edition);
+    tour_.Add({"first start (" + first + ")", InScene(first), 15, {ShootAt(0, "first_start")}});
+    if (game) {
+      // Create button, the name and age fields, Done; the new profile, chosen.
+      tour_.Add({"brusher profile created", [this] { return HasProfile() ? AppTour::Skip : AppTour::Go; }, 1,
+                 {TapAt(0.8, 310, 1440), TapAt(1.3, 540, 810), TypeAt(1.5, "Mia"), TapAt(1.8, 540, 640),
+                  TypeAt(2.0, "7"), ShootAt(2.4, "new_profile"), TapAt(2.8, 540, 420), ShootAt(4.5, "profiles")}});
+      // With a firmware update waiting, the child stays on the profile screen until the firmware
+      // store has the image: the store fetches while nothing scans, and the menu's connection
+      // screen starts scanning as it opens.
+      tour_.Add({"profile chosen",
+                 [this] { return HasProfile() && (!firmware_ || wokeAt_ >= 0) ? AppTour::Go : AppTour::Wait; }, 120,
+                 {TapAt(0.4, 310, 1440)}});
+      // The game menu carries the connection screen; the first use shows the manual's tip.
+      tour_.Add({"game menu", InScene(app::GAMESYSTEM::MenuSceneName), 15,
+                 {TapAt(1.3, 540, 831), ShootAt(1.8, "game_menu")}});
+    }
+    tour_.Add({"connection screen: brush Ready", [] { return BrushReady() ? AppTour::Go : AppTour::Wait; }, 60,
+               {ShootAt(1.0, "brush_connected")}});
+    if (firmware_) {
+      tour_.Add({"firmware update offered", [this] { return UpdatePopupIn(1) ? AppTour::Go : AppTour::Wait; }, 60,
+                 {TapAt(1.5, 719, 721)}});
+      tour_.Add({"firmware flashed", [this] { return UpdatePopupIn(4) ? AppTour::Go : AppTour::Wait; }, 60,
+                 {TapAt(1.5, 540, 721)}});
+      tour_.Add({"new firmware running", [this] {
+                   app::OVConnectUI* ui = app::OVConnectUI::instance;
+                   return BrushReady() && ui && !ui->UpdatePopupShown() ? AppTour::Go : AppTour::Wait;
+                 }, 30, {ShootAt(1.0, "new_firmware")}});
+    }
+    if (game) {
+      tour_.Add({"game started", [] { return BrushReady() ? AppTour::Go : AppTour::Wait; }, 10,
+                 {TapAt(0.5, 540, 300)}});
+      tour_.Add({"laser game", InScene(app::GAMESYSTEM::LevelSceneName, 0), 15,
+                 {ShootAt(25, "laser_game")}});
+      // The score page counts up, then the first game's question (just right) and the way back.
+      tour_.Add({"score page", [this] { return gameEndedAt_ >= 0 ? AppTour::Go : AppTour::Wait; }, 200,
+                 {ShootAt(3, "score_page"), ShootAt(17.5, "after_game_question"), TapAt(18.4, 540, 780),
+                  ShootAt(19.5, "recommendation"), TapAt(20.4, 240, 260)}});
+      tour_.Add({"back in the menu", InScene(app::GAMESYSTEM::MenuSceneName), 15, {ShootAt(0.5, "menu_after_game")}});
+      tour_.Add({"statistics", nullptr, 0, {TapAt(0.3, 210, 120), ShootAt(1.5, "statistics"), BackAt(2.0)}});
+      tour_.Add({"rewards", nullptr, 0, {TapAt(1.0, 430, 120), ShootAt(2.2, "rewards"), BackAt(2.7)}});
+      tour_.Add({"settings", nullptr, 0, {TapAt(1.0, 649, 120), ShootAt(2.2, "settings"), BackAt(2.7)}});
+    } else {
+      // The family and grown-up apps' host: its settings button over the connection screen.
+      tour_.Add({"settings", nullptr, 0, {TapAt(1.0, 980, 1820), ShootAt(2.2, "settings"), BackAt(2.7)}});
+    }
+    if (!app::GlobalUIController::ProductionBuild())
+      tour_.Add({"debug menu", [] { return app::GlobalUIController::instance ? AppTour::Go : AppTour::Skip; }, 0,
+                 {{1.0, [] { app::GlobalUIController::ShowDebugMenu(); }}, ShootAt(2.5, "debug_menu")}});
+    tour_.Add({"end", nullptr, 0, {{1.0, [] {}}}});
+  }
+
   // The seasonal toggle when the connection screen carries one, and the greeting when it shows.
   void ReportSeasonal() {
     app::OVConnectUI* ui = app::OVConnectUI::instance;
@@ -704,6 +900,16 @@ class AppRun {
   double popupShotAt_ = -1;
   bool wasReady_ = false;
   app::OVConnectUI* seasonalReported_ = nullptr;
+  bool touring_ = false;
+  bool firmware_ = false;
+  AppTour tour_;
+  int tourShots_ = 0;
+  double sceneAt_ = 0;
+  double gameEndedAt_ = -1;
+  int rewardsBefore_ = -1;
+  bool scoreSeen_ = false;
+  static constexpr const char* kTourEmail = "family@example.com";
+  static constexpr double kLongestTour = 900;
 };
 
 }  // namespace
