@@ -42,6 +42,7 @@
 #include "app/shell/localization.h"
 #include "device/core/ov_core.h"
 #include "device/core/ov_local_store.h"
+#include "device/core/ov_settings.h"
 #include "device/core/ov_version.h"
 #include "device/firmware/ov_firmware_image.h"
 #include "device/firmware/ov_firmware_manager.h"
@@ -95,6 +96,7 @@ struct AppOptions {
   bool brushing = false;
   bool json = false;
   bool tour = false;
+  bool developmentBuild = false;
 };
 
 // The default brushing of the virtual brush in every game: the four sides in turn at good
@@ -178,6 +180,8 @@ class AppRun {
   }
 
   int RunApp() {
+    // A development build: console capture, the debug menu and the log console are there.
+    if (o_.developmentBuild) Ondavi::OVSettings::IsProductionBuild = false;
     RouteDeviceConsole(o_.verbose);
     auto edition = app::AppStartHook::ParseAppTypeName(o_.edition);
     if (!edition) throw ToolError("unknown edition '" + o_.edition + "' (one of " + EditionNames() + ")");
@@ -828,7 +832,17 @@ class AppRun {
     }
     if (!app::GlobalUIController::ProductionBuild())
       tour_.Add({"debug menu", [] { return app::GlobalUIController::instance ? AppTour::Go : AppTour::Skip; }, 0,
-                 {{1.0, [] { app::GlobalUIController::ShowDebugMenu(); }}, ShootAt(2.5, "debug_menu")}});
+                 {{1.0, [this] { debugMenu_ = app::GlobalUIController::ShowDebugMenu(); }}, ShootAt(2.5, "debug_menu"),
+                  {2.6, [this] {
+                     auto* menu = debugMenu_.Get() ? debugMenu_->GetComponent<app::DebugMenu>() : nullptr;
+                     if (!menu) return;
+                     std::printf("  %6.2f s  debug menu: %s\n", world_->Elapsed(),
+                                 menu->brushStats ? menu->brushStats->GetText().c_str() : "");
+                     menu->ButtonAction_SaveLogs();
+                     std::printf("  %6.2f s  debug menu: log saved to %s\n", world_->Elapsed(),
+                                 menu->lastSavedPath.empty() ? "(nothing)" : menu->lastSavedPath.c_str());
+                     menu->ButtonAction_CloseMenu();
+                   }}}});
     tour_.Add({"end", nullptr, 0, {{1.0, [] {}}}});
   }
 
@@ -901,6 +915,7 @@ class AppRun {
   bool wasReady_ = false;
   app::OVConnectUI* seasonalReported_ = nullptr;
   bool touring_ = false;
+  platform::engine::ObjectRef<platform::engine::GameObject> debugMenu_;
   bool firmware_ = false;
   AppTour tour_;
   int tourShots_ = 0;
@@ -964,6 +979,9 @@ void AddApp(CLI::App& app, int* exitCode) {
   cmd->add_flag("--tour", o->tour,
                 "The scripted run (the default headless): pictures of the screens into the data folder's "
                 "\"screens\" folder unless --screenshot names one, then the summary");
+  cmd->add_flag("--development-build", o->developmentBuild,
+                "Run as a development build: console capture, the debug menu (opened by the tour over the Ready "
+                "brush, with its picture and a saved log) and the log console");
   cmd->add_flag("--json", o->json, "Print the summary as one JSON object (the progress lines go to stderr)");
   cmd->add_flag("--verbose", o->verbose, "Show the app's and the device layer's log on stderr");
   cmd->callback([o, exitCode] {
