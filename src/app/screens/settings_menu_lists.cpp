@@ -93,7 +93,7 @@ void SettingsMenu::BuildListPages() {
           icon->SetSprite(std::string_view(general_LanguageIconSprites[language]));
         if (grownUp) RectTransform::Of(icon->gameObject())->sizeDelta = {85, 85};
       }
-      auto* image = dynamic_cast<Image*>(b->TargetGraphic());
+      auto* image = b->GetComponent<Image>();
       if (grownUp && image) image->color = kClear;
       b->onClick.AddListener([self, language] {
         if (SettingsMenu* m = self.Get()) m->Button_SelectLanguage(language);

@@ -94,7 +94,7 @@ Button* Row(const std::string& name, GameObject* parent, float height) {
   GameObject* g = button->gameObject();
   Pin(RectTransform::Of(g), {0.5f, 1}, {0.5f, 1}, {0, -8});
   // A plain white panel: the row's caption is its label alone.
-  if (auto* image = dynamic_cast<Image*>(button->TargetGraphic())) image->color = kRowColour;
+  if (auto* image = button->GetComponent<Image>()) image->color = kRowColour;
   if (GameObject* text = g->FindChild("Text")) {
     text->SetName("ButtonLabel");
     auto* label = text->GetComponent<TextLabel>();
@@ -116,7 +116,7 @@ Button* Row(const std::string& name, GameObject* parent, float height) {
 Button* ActionButton(const std::string& name, GameObject* parent, Vector2 size, Vector2 position) {
   Button* button = platform::ui::CreateButton(name, parent, "", size);
   Pin(RectTransform::Of(button->gameObject()), {0.5f, 1}, {0.5f, 1}, position);
-  if (auto* image = dynamic_cast<Image*>(button->TargetGraphic())) {
+  if (auto* image = button->GetComponent<Image>()) {  // also before the button wakes up
     image->SetSprite(std::string_view("roundedSquare_50r"));
     image->type = Image::Type::Sliced;
     image->color = kBlue;
@@ -257,7 +257,7 @@ void BuildReminderPopup(SettingsMenu* menu, GameObject* overlay) {
   GameObject* panel = popup->panelRect ? popup->panelRect->gameObject() : popup->gameObject();
   Button* field = platform::ui::CreateButton("DateField", panel, "", {500, 90});
   Pin(RectTransform::Of(field->gameObject()), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40});
-  if (auto* image = dynamic_cast<Image*>(field->TargetGraphic())) image->SetSprite(std::string_view("roundedSquare_50r"));
+  if (auto* image = field->GetComponent<Image>()) image->SetSprite(std::string_view("roundedSquare_50r"));
   TextLabel* label = ButtonText(field);
   label->fontSize = 40;
   label->color = kInk;
@@ -297,7 +297,7 @@ GameObject* BuildMenu(GameObject* parent) {
   if (GameObject* text = back->gameObject()->FindChild("Text")) text->SetActive(false);
   Image* arrow = platform::ui::CreateImage("Arrow", back->gameObject(), {70, 70}, "Settings_Icon_Back");
   (void)arrow;
-  if (auto* image = dynamic_cast<Image*>(back->TargetGraphic())) image->color = UiColor(1, 1, 1, 0);
+  if (auto* image = back->GetComponent<Image>()) image->color = UiColor(1, 1, 1, 0);
   // The grown-up app's icon (coloured by its theme when a page opens).
   Image* backIcon = platform::ui::CreateImage("Icon", back->gameObject(), {70, 70});
   backIcon->color = UiColor(1, 1, 1, 0);
@@ -451,47 +451,61 @@ GameObject* BuildReminderPage(GameObject* parent) {
   GameObject* root = Page("ToothbrushReminderPage", parent);
   root->SetActive(false);  // the page starts once its parts are in place
   auto* page = root->AddComponent<ToothbrushReminderPage>();
-  Image* panel = platform::ui::CreateImage("MainPanel", root, {980, 1200}, "roundedSquare_50r");
+  // The countdown panel at the top, the info block below it (the children's editions move
+  // the info text and icon further down within that block).
+  constexpr float kPanelHeight = 800;
+  Image* panel = platform::ui::CreateImage("MainPanel", root, {980, kPanelHeight}, "roundedSquare_50r");
   panel->type = Image::Type::Sliced;
   Pin(RectTransform::Of(panel), {0.5f, 1}, {0.5f, 1}, {0, -kHeaderSpace - 20});
   GameObject* p = panel->gameObject();
   page->mainPanelBG = panel;
-  auto text = [p](const std::string& name, Vector2 size, float fontSize, Vector2 pos) {
-    TextLabel* t = platform::ui::CreateText(name, p, "", size, fontSize);
+  auto text = [](const std::string& name, GameObject* parent, Vector2 size, float fontSize, Vector2 pos) {
+    TextLabel* t = platform::ui::CreateText(name, parent, "", size, fontSize);
     Pin(RectTransform::Of(t), {0.5f, 1}, {0.5f, 1}, pos);
     t->alignment = TextAlignment::Center;
     return t;
   };
-  page->subheaderText = text("Subheader", {900, 70}, 40, {0, -30});
-  Image* gaugeBG = platform::ui::CreateImage("GaugeBG", p, {800, 50}, "roundedSquare_50r");
-  Pin(RectTransform::Of(gaugeBG), {0.5f, 1}, {0.5f, 1}, {0, -130});
-  Image* fill = platform::ui::CreateImage("GaugeFill", gaugeBG->gameObject(), {800, 50});
+  page->subheaderText = text("Subheader", p, {900, 60}, 40, {0, -20});
+  Image* gaugeBG = platform::ui::CreateImage("GaugeBG", p, {800, 40}, "roundedSquare_50r");
+  Pin(RectTransform::Of(gaugeBG), {0.5f, 1}, {0.5f, 1}, {0, -95});
+  Image* fill = platform::ui::CreateImage("GaugeFill", gaugeBG->gameObject(), {800, 40});
   RectTransform::Of(fill)->Stretch();
   fill->type = Image::Type::Filled;
   page->countdownGaugeBG = gaugeBG;
   page->countdownGaugeFill = fill;
-  Image* head = platform::ui::CreateImage("BrushHead", p, {260, 260}, "Reminder_BrushHead");
-  Pin(RectTransform::Of(head), {0.5f, 1}, {0.5f, 1}, {0, -220});
+  Image* head = platform::ui::CreateImage("BrushHead", p, {200, 200}, "Reminder_BrushHead");
+  Pin(RectTransform::Of(head), {0.5f, 1}, {0.5f, 1}, {0, -150});
   page->brushHeadMain = head;
-  page->brushHeadGaugeOverlay = platform::ui::CreateImage("BrushHeadGauge", head->gameObject(), {260, 260});
-  page->brushFadeOverlay = platform::ui::CreateImage("BrushFade", head->gameObject(), {260, 260});
-  page->dayIcon = platform::ui::CreateImage("DayIcon", p, {70, 70}, "Reminder_Day");
-  Pin(RectTransform::Of(page->dayIcon.Get()), {0.5f, 1}, {0.5f, 1}, {-380, -520});
-  page->dayCount = text("DayCount", {700, 70}, 38, {60, -520});
-  page->sessionsIcon = platform::ui::CreateImage("SessionsIcon", p, {70, 70}, "Reminder_Sessions");
-  Pin(RectTransform::Of(page->sessionsIcon.Get()), {0.5f, 1}, {0.5f, 1}, {-380, -610});
-  page->sessionCount = text("SessionCount", {700, 70}, 38, {60, -610});
-  page->tipText = text("Tip", {900, 110}, 30, {0, -700});
-  Button* autoSet = ActionButton("AutoSetButton", p, {800, 110}, {0, -840});
-  Button* manual = ActionButton("ManualSetButton", p, {800, 110}, {0, -980});
+  page->brushHeadGaugeOverlay = platform::ui::CreateImage("BrushHeadGauge", head->gameObject(), {200, 200});
+  page->brushFadeOverlay = platform::ui::CreateImage("BrushFade", head->gameObject(), {200, 200});
+  page->dayIcon = platform::ui::CreateImage("DayIcon", p, {60, 60}, "Reminder_Day");
+  Pin(RectTransform::Of(page->dayIcon.Get()), {0.5f, 1}, {0.5f, 1}, {-380, -370});
+  page->dayCount = text("DayCount", p, {700, 60}, 38, {60, -370});
+  page->sessionsIcon = platform::ui::CreateImage("SessionsIcon", p, {60, 60}, "Reminder_Sessions");
+  Pin(RectTransform::Of(page->sessionsIcon.Get()), {0.5f, 1}, {0.5f, 1}, {-380, -440});
+  page->sessionCount = text("SessionCount", p, {700, 60}, 38, {60, -440});
+  page->tipText = text("Tip", p, {900, 90}, 30, {0, -510});
+  Button* autoSet = ActionButton("AutoSetButton", p, {800, 80}, {0, -615});
+  Button* manual = ActionButton("ManualSetButton", p, {800, 80}, {0, -705});
+  // The set-manually button is drawn as a frame: a light inner panel inside the button's own
+  // image, behind its label, so the label reads in the button's colour.
+  Image* inner = platform::ui::CreateImage("Inner", manual->gameObject(), {800, 80});
+  inner->color = kPageColour;
+  inner->raycastTarget = false;
+  RectTransform::Of(inner)->Stretch();
+  RectTransform::Of(inner)->SetOffsetMin({5, 5});
+  RectTransform::Of(inner)->SetOffsetMax({-5, -5});
+  inner->gameObject()->SetAsFirstSibling();
   page->autoSetButton = autoSet;
   page->manualSetButton = manual;
-  page->infoIcon = platform::ui::CreateImage("InfoIcon", root, {100, 100});
-  Pin(RectTransform::Of(page->infoIcon.Get()), {0.5f, 1}, {0.5f, 1}, {-400, -kHeaderSpace - 1260});
-  page->infoHeader = platform::ui::CreateText("InfoHeader", root, "", {700, 60}, 36);
-  Pin(RectTransform::Of(page->infoHeader.Get()), {0.5f, 1}, {0.5f, 1}, {60, -kHeaderSpace - 1260});
-  page->infoText = platform::ui::CreateText("InfoText", root, "", {900, 160}, 28);
-  Pin(RectTransform::Of(page->infoText.Get()), {0.5f, 0}, {0.5f, 0}, {0, 40});
+  GameObject* info = platform::ui::CreateUIObject("InfoArea", root);
+  RectTransform* ir = RectTransform::Of(info);
+  ir->sizeDelta = {980, 760};
+  Pin(ir, {0.5f, 1}, {0.5f, 1}, {0, -kHeaderSpace - 25 - kPanelHeight});
+  page->infoIcon = platform::ui::CreateImage("InfoIcon", info, {100, 100});
+  Pin(RectTransform::Of(page->infoIcon.Get()), {0.5f, 1}, {0.5f, 1}, {-400, -10});
+  page->infoHeader = text("InfoHeader", info, {700, 60}, 36, {60, -30});
+  page->infoText = text("InfoText", info, {900, 160}, 28, {0, -110});
   page->brushHead_Kids = "Reminder_BrushHead";
   page->brushHeadWorn_Kids = "Reminder_BrushHeadWorn";
   page->infoSprite_Kids = "Reminder_Info";

@@ -39,6 +39,14 @@ std::string Replace(std::string text, const std::string& what, const std::string
 
 std::string TwoDigits(int n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
 
+// A button's image: its target graphic, or (before the button has woken up, as when the page
+// is set up in the same activation) the image on its own object.
+platform::ui::Image* ButtonImage(platform::ui::Button* button) {
+  if (!button) return nullptr;
+  if (auto* image = dynamic_cast<platform::ui::Image*>(button->TargetGraphic())) return image;
+  return button->GetComponent<platform::ui::Image>();
+}
+
 void Colour(const platform::engine::ObjectRef<platform::ui::TextLabel>& l, UiColor c) {
   if (l) l->color = c;
 }
@@ -76,13 +84,11 @@ void ToothbrushReminderPage::Setup() {
   const UiColor text = GamesShell().themeTextColour();
   Colour(mainPanelBG, kPastelGreen);
   for (auto* l : {&subheaderText, &sessionCount, &dayCount, &tipText}) Colour(*l, kDarkBlue);
-  if (manualSetButton)
-    if (auto* image = dynamic_cast<Image*>(manualSetButton->TargetGraphic())) image->color = kDarkBlue;
+  if (Image* image = ButtonImage(manualSetButton.Get())) image->color = kDarkBlue;
   Colour(manualSetButtonLabel, kDarkBlue);
   Colour(dayIcon, grownUp ? kLightGreen : kDarkBlue);
   Colour(sessionsIcon, grownUp ? kLightGreen : kDarkBlue);
-  if (autoSetButton)
-    if (auto* image = dynamic_cast<Image*>(autoSetButton->TargetGraphic())) image->color = grownUp ? kLightGreen : kDarkBlue;
+  if (Image* image = ButtonImage(autoSetButton.Get())) image->color = grownUp ? kLightGreen : kDarkBlue;
   if (TextLabel* label = autoSetButtonLabel.Get()) {
     label->color = grownUp ? kDarkBlue : kWhite;
     label->fontSizeMax = grownUp ? 35 : 44;
