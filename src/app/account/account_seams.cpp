@@ -238,6 +238,15 @@ class AccountGamesBridge : public GamesAccountStandIn {
   int linkedOndavisCount() override {
     return A() ? static_cast<int>(A()->linkedOndavis.size()) : GamesAccountStandIn::linkedOndavisCount();
   }
+  bool hideFeedbackMessages() override {
+    return A() ? A()->hideFeedbackMessages() : GamesAccountStandIn::hideFeedbackMessages();
+  }
+  void SetHideFeedbackMessages(bool value) override {
+    if (A())
+      A()->SetHideFeedbackMessages(value);
+    else
+      GamesAccountStandIn::SetHideFeedbackMessages(value);
+  }
   // The after-game window's log: its record, or the record's JSON text.
   void LogRecommendationEvent(const std::string& user, const Value& recommendations, GameObject* rObj,
                               const std::string& rFunction) override {

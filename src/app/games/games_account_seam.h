@@ -167,6 +167,9 @@ class GamesAccountSeam {
   virtual void ResetPasswordAdult(GameObject* rObj, const std::string& rFunction, const std::string& email) = 0;
   // UserAccount.hideFeedbackMessages: the user hid the pressure feedback messages.
   virtual bool hideFeedbackMessages() = 0;
+  // Stores "HideETBFeedback" and switches the brushing input's pressure feedback to the
+  // opposite (UserAccount.hideFeedbackMessages written). The default does nothing.
+  virtual void SetHideFeedbackMessages(bool value) { (void)value; }
   // UserAccount.currentReminderDate: the brush-head reminder day (60 days from now, stored,
   // when none is stored or it does not read); writing stores it at once.
   virtual platform::ui::DateTime currentReminderDate() = 0;
@@ -285,6 +288,7 @@ class GamesAccountStandIn : public GamesAccountSeam {
   int defaultBrushMode() override { return brushMode; }
   void LogNewScreenEvent(const std::string& screenLabel) override { screenEvents.push_back(screenLabel); }
   bool hideFeedbackMessages() override { return hideFeedback; }
+  void SetHideFeedbackMessages(bool value) override { hideFeedback = value; }
   // Requests of that name.
   int Count(const std::string& requestName) const;
 

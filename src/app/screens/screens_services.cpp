@@ -1,6 +1,7 @@
 #include "app/screens/screens_services.h"
 
 #include "app/screens/advert_manager.h"
+#include "app/screens/brush_pages.h"
 #include "app/screens/local_notification_controller.h"
 #include "app/games/games_account_seam.h"
 #include "app/games/games_shell_seam.h"
@@ -62,6 +63,7 @@ void InstallScreenServices() {
   RegisterSettingsMenuTemplates();
   RegisterAdvertTemplates();
   RegisterParentAreaTemplates();
+  InstallBrushPages();
   // The target brushing time reaches the account backend of the edition; its answer goes to
   // the global UI layer's "AccountUpdateResult".
   GlobalUIController::Settings::accountUpdate = [](int seconds) {

@@ -37,7 +37,9 @@
 namespace app {
 
 class DateSelectorPopup;
+class ETB_ModeSelect;
 class GenericPopupController;
+class OfflineOVDataManager;
 class UITimeScroller;
 
 class SettingsMenu : public SlidingMenu {
@@ -253,10 +255,15 @@ class SettingsMenu : public SlidingMenu {
   Ref<Image> timer_IconImage;
   void ShowSubPage_OpenTimerSettings();
 
+  // ---- calibration, brushing-mode and offline-data pages (settings_menu_brush_pages.cpp) ----
+  // The mode panel of subPage_ETBMode and the page of subPage_OfflineData, taken when opened.
+  Ref<ETB_ModeSelect> brushModeSettings;
+  Ref<OfflineOVDataManager> offlineDataMenu;
+  void ShowSubPage_BrushingCalibration();
+  void ShowSubPage_BrushingMode();
+  void ShowSubPage_OfflineData();
+
   // ---- the other categories' pages (filled by their own pieces) ----
-  void ShowSubPage_BrushingCalibration() {}
-  void ShowSubPage_BrushingMode() {}
-  void ShowSubPage_OfflineData() {}
   void Show_OrbitOnboarding();
   // Saves the chosen target brushing time of the brushing-time page.
   void Button_ActivateTimerSettings();

@@ -3,6 +3,7 @@
 // names are put under resources/sprites/. Also the placeholder pages the menu creates by path,
 // and the host scene of the family and grown-up apps that `ondavi app` plays.
 
+#include "app/screens/brush_pages.h"
 #include "app/screens/settings_menu.h"
 #include "app/screens/toothbrush_reminder_page.h"
 #include "app/shell/date_selector_popup.h"
@@ -330,7 +331,7 @@ GameObject* BuildMenu(GameObject* parent) {
     });
   };
   menu->scrollListPageTemplate = listPage("ScrollListPage");
-  menu->brushModeTemplate = platform::ui::Template("BrushModePage", [](GameObject* p) { return Page("BrushModePage", p); });
+  menu->brushModeTemplate = ModeSelectPageTemplate();
   menu->brushCalibrationTemplate =
       platform::ui::Template("CalibrationPage", [](GameObject* p) { return Page("CalibrationPage", p); });
   menu->offlineBrushingTemplate =

@@ -1,0 +1,175 @@
+// The object templates of the brush pages with placeholder art (sprites registered by name
+// and size; the renderer draws named placeholders until pictures of those names exist): the
+// motor-mode panel (first-run popup and settings page), the calibration page, the offline-data
+// page with its brush row, and the airplane-mode control.
+
+#include "app/screens/brush_pages.h"
+#include "app/screens/etb_mode_select.h"
+#include "platform/ui/sprite.h"
+#include "platform/ui/ui_factory.h"
+
+namespace app {
+
+namespace {
+
+using platform::engine::GameObject;
+using platform::engine::ObjectRef;
+using platform::ui::Button;
+using platform::ui::Image;
+using platform::ui::RectTransform;
+using platform::ui::TextAlignment;
+using platform::ui::TextLabel;
+using platform::ui::Vector2;
+using UiColor = platform::ui::Color;
+
+const UiColor kPanelColour = UiColor::FromBytes(0xF2, 0xF6, 0xFA);
+const UiColor kInk = UiColor::FromBytes(0x04, 0x27, 0x51);
+
+void RegisterSprite(const std::string& name, Vector2 size) {
+  if (platform::ui::Sprites::Exists(name)) return;  // pictures of the build win
+  platform::ui::Sprite s;
+  s.name = name;
+  s.size = size;
+  platform::ui::Sprites::Register(s);
+}
+
+void Place(platform::engine::Component* c, Vector2 position) { RectTransform::Of(c)->anchoredPosition = position; }
+void Place(GameObject* g, Vector2 position) { RectTransform::Of(g)->anchoredPosition = position; }
+
+TextLabel* Label(const char* name, GameObject* parent, Vector2 size, float fontSize, Vector2 position) {
+  TextLabel* t = platform::ui::CreateText(name, parent, "", size, fontSize);
+  t->alignment = TextAlignment::Center;
+  t->color = kInk;
+  Place(t, position);
+  return t;
+}
+
+// An image that is a button.
+Button* ImageButton(const char* name, GameObject* parent, Vector2 size, const std::string& sprite,
+                    Vector2 position) {
+  Image* image = platform::ui::CreateImage(name, parent, size, sprite);
+  Place(image, position);
+  Button* b = image->gameObject()->AddComponent<Button>();
+  b->SetTargetGraphic(image);
+  return b;
+}
+
+// A switch: a track "BG", a knob "ToggleButton" and a label, tapped as one button.
+Button* Switch(GameObject* parent, Vector2 position, GameObject** out) {
+  Image* hit = platform::ui::CreateImage("MessageToggle", parent, {220, 90});
+  hit->color = UiColor(1, 1, 1, 0);
+  Place(hit, position);
+  GameObject* g = hit->gameObject();
+  Image* bg = platform::ui::CreatePanel("BG", g, UiColor::FromBytes(0xAD, 0xAF, 0xB2));
+  bg->SetSprite(std::string_view("BrushPages_Track"));
+  platform::ui::CreateImage("ToggleButton", g, {80, 80}, "BrushPages_Knob");
+  TextLabel* label = platform::ui::CreateText("Label", g, "", {120, 60}, 30);
+  label->alignment = TextAlignment::Center;
+  Button* b = g->AddComponent<Button>();
+  b->SetTargetGraphic(hit);
+  *out = g;
+  return b;
+}
+
+// A mode button with its label and caption below it.
+Button* ModeButton(const char* name, GameObject* parent, const std::string& sprite, float x) {
+  Button* b = ImageButton(name, parent, {260, 260}, sprite, {x, 120});
+  TextLabel* label = Label("IconLabel", b->gameObject(), {340, 60}, 40, {0, -180});
+  Label("IconCaption", label->gameObject(), {340, 140}, 28, {0, -100});
+  return b;
+}
+
+void RegisterModeArt() {
+  for (const char* s : {"ModeSelect_Sensitive_On", "ModeSelect_Sensitive_Off", "ModeSelect_Power_On",
+                        "ModeSelect_Power_Off"})
+    RegisterSprite(s, {260, 260});
+  RegisterSprite("BrushPages_Track", {220, 90});
+  RegisterSprite("BrushPages_Knob", {80, 80});
+}
+
+// The panel: a dimmed background that is the cancel button, its content panel with the texts,
+// the two mode buttons, the confirm button and the feedback switch in its area.
+GameObject* BuildModePanel(const std::string& name, GameObject* parent, GameObject* popupRoot) {
+  RegisterModeArt();
+  Image* root = platform::ui::CreatePanel(name, parent, UiColor(0, 0, 0, 0.5f));
+  GameObject* g = root->gameObject();
+  Button* cancel = g->AddComponent<Button>();
+  cancel->SetTargetGraphic(root);
+  auto* panel = g->AddComponent<ETB_ModeSelect>();
+  ObjectRef<ETB_ModeSelect> self(panel);
+
+  Image* content = platform::ui::CreateImage("ContentPanel", g, {840, 1400});
+  content->color = kPanelColour;
+  GameObject* c = content->gameObject();
+  panel->contentPanel = RectTransform::Of(c);
+  panel->headerTextRich = Label("Header", c, {760, 200}, 44, {0, 560});
+  RectTransform::Of(panel->headerTextRich.Get())->pivot = {0.5f, 1};
+  RectTransform::Of(panel->headerTextRich.Get())->anchorMin = {0.5f, 1};
+  RectTransform::Of(panel->headerTextRich.Get())->anchorMax = {0.5f, 1};
+  Place(panel->headerTextRich.Get(), {0, -40});
+  panel->subheaderRich = Label("Subheader", c, {760, 80}, 36, {0, 330});
+  panel->sensitiveModeOn = "ModeSelect_Sensitive_On";
+  panel->sensitiveModeOff = "ModeSelect_Sensitive_Off";
+  panel->powerModeOn = "ModeSelect_Power_On";
+  panel->powerModeOff = "ModeSelect_Power_Off";
+  panel->sensitiveModeButton = ModeButton("SensitiveButton", c, panel->sensitiveModeOff, -200);
+  panel->powerModeButton = ModeButton("PowerButton", c, panel->powerModeOff, 200);
+  panel->bottomCaptionRich = Label("BottomCaption", c, {760, 160}, 30, {0, -360});
+  panel->confirmButton = platform::ui::CreateButton("ConfirmButton", c, "", {420, 120});
+  Place(panel->confirmButton.Get(), {0, -560});
+  GameObject* area = platform::ui::CreateUIObject("ToggleArea", c);
+  RectTransform::Of(area)->sizeDelta = {760, 240};
+  Place(area, {0, -520});
+  panel->toggleInstructionText = Label("ToggleInstruction", area, {760, 110}, 28, {0, 60});
+  GameObject* toggle = nullptr;
+  Button* toggleButton = Switch(area, {0, -60}, &toggle);
+  panel->messageToggle = toggle;
+  panel->popupRoot = popupRoot;
+
+  panel->sensitiveModeButton->onClick.AddListener([self] {
+    if (ETB_ModeSelect* p = self.Get()) p->ButtonAction_SelectMode(0);
+  });
+  panel->powerModeButton->onClick.AddListener([self] {
+    if (ETB_ModeSelect* p = self.Get()) p->ButtonAction_SelectMode(1);
+  });
+  panel->confirmButton->onClick.AddListener([self] {
+    if (ETB_ModeSelect* p = self.Get()) p->ConfirmSelection();
+  });
+  cancel->onClick.AddListener([self] {
+    if (ETB_ModeSelect* p = self.Get()) p->Exit();
+  });
+  toggleButton->onClick.AddListener([self] {
+    if (ETB_ModeSelect* p = self.Get()) p->TogglePowerModeMessages();
+  });
+  return g;
+}
+
+}  // namespace
+
+platform::ui::Template ModeSelectPageTemplate() {
+  return platform::ui::Template(ETB_ModeSelect::SettingsPageTemplatePath, [](GameObject* parent) {
+    return BuildModePanel(ETB_ModeSelect::SettingsPageTemplatePath, parent, nullptr);
+  });
+}
+
+void RegisterModeSelectTemplates() {
+  platform::ui::Templates::Register(ETB_ModeSelect::SettingsPageTemplatePath, [](GameObject* parent) {
+    return BuildModePanel(ETB_ModeSelect::SettingsPageTemplatePath, parent, nullptr);
+  });
+  // The first-run popup: the global UI layer finds the panel as the child "ModeSelect".
+  platform::ui::Templates::Register(ETB_ModeSelect::FirstRunTemplatePath, [](GameObject* parent) {
+    GameObject* root = platform::ui::CreateUIObject(ETB_ModeSelect::FirstRunTemplatePath, parent);
+    RectTransform::Of(root)->Stretch();
+    BuildModePanel("ModeSelect", root, root);
+    return root;
+  });
+}
+
+void InstallBrushPages() {
+  ScreenSeams seams = Screens();
+  seams.modeSelect = std::make_shared<ModeSelectSeam>();
+  InstallScreenSeams(std::move(seams));
+  RegisterModeSelectTemplates();
+}
+
+}  // namespace app
