@@ -14,5 +14,6 @@ void InstallBrushPages();
 
 // The settings menu's page templates.
 platform::ui::Template ModeSelectPageTemplate();
+platform::ui::Template CalibrationPageTemplate();
 
 }  // namespace app

@@ -4,6 +4,7 @@
 // page with its brush row, and the airplane-mode control.
 
 #include "app/screens/brush_pages.h"
+#include "app/screens/etb_calibration_menu.h"
 #include "app/screens/etb_mode_select.h"
 #include "platform/ui/sprite.h"
 #include "platform/ui/ui_factory.h"
@@ -144,12 +145,103 @@ GameObject* BuildModePanel(const std::string& name, GameObject* parent, GameObje
   return g;
 }
 
+// The calibration page: the start view (instructions, mode icon, result gauge, start button),
+// the calibration view (a filling ring and the countdown) and the feedback switch. Built
+// inactive so the page starts once its parts are in place.
+GameObject* BuildCalibrationPage(GameObject* parent) {
+  RegisterModeArt();
+  RegisterSprite("Calibration_Gauge", {600, 300});
+  RegisterSprite("Calibration_Segment", {200, 200});
+  RegisterSprite("Calibration_Arrow", {40, 240});
+  RegisterSprite("Calibration_Ring", {400, 400});
+  Image* root = platform::ui::CreatePanel("CalibrationPage", parent, UiColor::white());
+  GameObject* g = root->gameObject();
+  g->SetActive(false);
+  auto* page = g->AddComponent<ETB_CalibrationMenu>();
+  ObjectRef<ETB_CalibrationMenu> self(page);
+
+  GameObject* start = platform::ui::CreateUIObject("StartView", g);
+  RectTransform::Of(start)->Stretch();
+  page->startView = RectTransform::Of(start);
+  page->calibrateInstructionText = Label("Instructions", start, {900, 200}, 36, {0, 620});
+  Image* icon = platform::ui::CreateImage("BrushModeIcon", start, {160, 160}, "ModeSelect_Sensitive_On");
+  Place(icon, {-300, 420});
+  Label("ModeLabel", icon->gameObject(), {300, 60}, 32, {240, 0});
+  page->brushModeIcon = icon;
+  page->brushModeSprite = {"ModeSelect_Sensitive_On", "ModeSelect_Power_On"};
+  Image* gauge = platform::ui::CreateImage("ResultsGauge", start, {640, 360}, "Calibration_Gauge");
+  Place(gauge, {0, 60});
+  page->resultsGauge = gauge;
+  const float xs[] = {-200, 0, 200};
+  const float ys[] = {0, 120, 0};
+  for (int i = 0; i < 3; ++i) {
+    Image* seg = platform::ui::CreateImage("Segment" + std::to_string(i), gauge->gameObject(), {180, 120},
+                                           "Calibration_Segment");
+    Place(seg, {xs[i], ys[i]});
+    Label("Label", seg->gameObject(), {180, 50}, 26, {0, 0});
+    page->gaugeSegment[i] = seg;
+  }
+  Image* centre = platform::ui::CreateImage("GaugeCentre", gauge->gameObject(), {60, 60});
+  Place(centre, {0, -120});
+  page->gaugeCentre = centre;
+  // The arrow points left from the centre at no force and turns clockwise up to 180 degrees.
+  Image* arrow = platform::ui::CreateImage("GaugeArrow", gauge->gameObject(), {200, 24}, "Calibration_Arrow");
+  Place(arrow, {-100, -120});
+  page->gaugeArrow = RectTransform::Of(arrow);
+  page->calibrateResultHeader = Label("ResultHeader", start, {800, 80}, 36, {0, -200});
+  // Until a result is drawn: no arrow, no header, the gauge in grey.
+  arrow->gameObject()->SetActive(false);
+  page->calibrateResultHeader->gameObject()->SetActive(false);
+  gauge->color = UiColor::FromBytes(0xD2, 0xD3, 0xD3);
+  for (auto& seg : page->gaugeSegment) seg->color = UiColor::FromBytes(0xAD, 0xAF, 0xB2);
+  centre->color = UiColor::FromBytes(0xAD, 0xAF, 0xB2);
+  Button* startButton = ImageButton("StartButton", start, {480, 130}, "", {0, -420});
+  Label("Text", startButton->gameObject(), {460, 110}, 40, {0, 0})->color = UiColor::white();
+  startButton->SetInteractable(false);
+  page->startCalibrationButton = startButton;
+
+  GameObject* calibrating = platform::ui::CreateUIObject("CalibrationView", g);
+  RectTransform::Of(calibrating)->Stretch();
+  page->calibratePage = calibrating;
+  page->calibrationProgressText = Label("ProgressHeader", calibrating, {900, 100}, 44, {0, 620});
+  page->progressInstruction = Label("ProgressMessage", calibrating, {900, 160}, 32, {0, 500});
+  Image* ring = platform::ui::CreateImage("CalibrationGauge", calibrating, {420, 420}, "Calibration_Ring");
+  ring->color = UiColor::FromBytes(0xD2, 0xD3, 0xD3);
+  page->calibrateGauge = ring->gameObject();
+  Image* fill = platform::ui::CreateImage("Fill", ring->gameObject(), {420, 420}, "Calibration_Ring");
+  fill->type = Image::Type::Filled;
+  fill->color = UiColor::FromBytes(0x00, 0x3E, 0x7E);
+  page->calibrateGuageFill = fill;
+  page->calibrateTimer = Label("Timer", ring->gameObject(), {300, 100}, 60, {0, 0});
+  page->calibrateTimer->richText = false;
+  calibrating->SetActive(false);
+
+  GameObject* toggle = nullptr;
+  Button* toggleButton = Switch(g, {0, -640}, &toggle);
+  page->messageToggle = toggle;
+  if (TextLabel* label = toggle->GetComponentInChildren<TextLabel>(true)) label->richText = false;
+  page->toggleInstructionText = Label("ToggleInstruction", g, {900, 90}, 28, {0, -560});
+
+  startButton->onClick.AddListener([self] {
+    if (ETB_CalibrationMenu* p = self.Get()) p->ShowCalibrationPage();
+  });
+  toggleButton->onClick.AddListener([self] {
+    if (ETB_CalibrationMenu* p = self.Get()) p->TogglePowerModeMessages();
+  });
+  g->SetActive(true);
+  return g;
+}
+
 }  // namespace
 
 platform::ui::Template ModeSelectPageTemplate() {
   return platform::ui::Template(ETB_ModeSelect::SettingsPageTemplatePath, [](GameObject* parent) {
     return BuildModePanel(ETB_ModeSelect::SettingsPageTemplatePath, parent, nullptr);
   });
+}
+
+platform::ui::Template CalibrationPageTemplate() {
+  return platform::ui::Template("CalibrationPage", [](GameObject* parent) { return BuildCalibrationPage(parent); });
 }
 
 void RegisterModeSelectTemplates() {

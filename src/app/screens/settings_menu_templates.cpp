@@ -332,8 +332,7 @@ GameObject* BuildMenu(GameObject* parent) {
   };
   menu->scrollListPageTemplate = listPage("ScrollListPage");
   menu->brushModeTemplate = ModeSelectPageTemplate();
-  menu->brushCalibrationTemplate =
-      platform::ui::Template("CalibrationPage", [](GameObject* p) { return Page("CalibrationPage", p); });
+  menu->brushCalibrationTemplate = CalibrationPageTemplate();
   menu->offlineBrushingTemplate =
       platform::ui::Template("OfflineDataPage", [](GameObject* p) { return Page("OfflineDataPage", p); });
 
