@@ -346,5 +346,64 @@ TEST(AppCommandTest, TourOfANewFamilyAndTheReturningChild) {
   EXPECT_EQ(second["profile"]["games"], 2);
 }
 
+// A new family registers on the log-in page of a game edition: the fields filled by taps and
+// typing, the terms ticked, confirm; the registration-complete popup, its dismissal, the
+// account on the local backend. The next start on the same folder skips the page.
+TEST(AppCommandTest, ANewFamilyRegistersOnThePageAndTheNextStartSkipsIt) {
+  testing_support::TempDir shots, data;
+  testing_support::WriteFile(shots.path() / "register.txt",
+                             "3.0 tap 540 1500\n3.1 type Ann\n"
+                             "3.3 tap 540 1360\n3.4 type Lee\n"
+                             "3.6 tap 540 1220\n3.7 type ann@example.com\n"
+                             "3.9 tap 540 1080\n4.0 type secret1\n"
+                             "4.2 tap 540 940\n4.3 type secret1\n"
+                             "4.5 tap 150 800\n"
+                             "4.8 tap 540 340\n"
+                             "5.5 screenshot registered\n"
+                             "6 tap 890 1261\n");
+  RunResult r = tooltest::Run({"app", "--headless", "--edition", "VELLORA", "--script",
+                               (shots.path() / "register.txt").string(), "--screenshot", shots.str(),
+                               "--data-dir", data.str(), "--seconds", "7"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  const auto shown = r.out.find("log-in page shown (registration view)");
+  const auto popup = r.out.find("alert: Your account is ready.");
+  const auto closed = r.out.find("log-in page closed");
+  ASSERT_NE(shown, std::string::npos) << r.out;
+  ASSERT_NE(popup, std::string::npos) << r.out;
+  ASSERT_NE(closed, std::string::npos) << r.out;
+  EXPECT_LT(shown, popup);
+  EXPECT_LT(popup, closed);
+  EXPECT_NE(r.out.find("local family backend got POST /api/v1/account/register"), std::string::npos) << r.out;
+  EXPECT_TRUE(IsPng(shots.path() / "registered.png"));
+
+  r = tooltest::Run({"app", "--headless", "--edition", "VELLORA", "--data-dir", data.str(), "--seconds", "4"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("a returning user"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("log-in page shown"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("alert:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("local family backend got GET /api/v1/account/info"), std::string::npos) << r.out;
+}
+
+// The grown-up app's dark page: from the sign-in tip to the log-in view, an account of the
+// local grown-up backend logs in.
+TEST(AppCommandTest, TheGrownUpPageLogsInAgainstTheLocalBackend) {
+  testing_support::TempDir shots;
+  testing_support::WriteFile(shots.path() / "login.txt",
+                             "2.5 tap 540 200\n"
+                             "2.7 tap 540 1260\n2.8 type adult@example.org\n"
+                             "3.0 tap 540 1120\n3.1 type pw-123456\n"
+                             "3.3 tap 540 960\n");
+  RunResult r = tooltest::Run({"app", "--headless", "--edition", "GROWNUPAPP", "--script",
+                               (shots.path() / "login.txt").string(), "--known-account",
+                               "adult@example.org:pw-123456", "--seconds", "5"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("log-in page shown (registration view)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("alert: You are logged in."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("local grown-up backend got POST /api/v1/user/login"), std::string::npos) << r.out;
+  r = tooltest::Run({"app", "--headless", "--edition", "GROWNUPAPP", "--known-account", "nocolon"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("--known-account takes EMAIL:PASSWORD"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace tooltest

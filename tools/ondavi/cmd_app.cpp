@@ -32,6 +32,7 @@
 #include "app/games/games_shell_seam.h"
 #include "app/games/shell_bridge.h"
 #include "app/shell/generic_popup_controller.h"
+#include "app/shell/global_ui_controller.h"
 #include "app/screens/ov_connect_ui.h"
 #include "app/screens/settings_menu.h"
 #include "app/screens/upgrade_popup.h"
@@ -87,6 +88,7 @@ struct AppOptions {
   std::string phoneLanguage;
   std::string familyBackend;
   std::string grownUpBackend;
+  std::string knownAccount;  // EMAIL:PASSWORD, known to both local backends from the start
   std::string date;  // YYYY-MM-DD: the day the clock starts on (09:00 local time)
   double seconds = 0;
   int width = 1080, height = 1920;
@@ -275,6 +277,21 @@ class AppRun {
       platform::engine::PlayerPrefs::SetString("user_id", appWorld_->family->AccountByToken(token)->userId);
       platform::engine::PlayerPrefs::Save();
     }
+    // An account both local backends know from the start, for a log-in through the page.
+    if (!o_.knownAccount.empty()) {
+      const auto colon = o_.knownAccount.find(':');
+      if (colon == std::string::npos || colon == 0 || colon + 1 == o_.knownAccount.size())
+        throw ToolError("--known-account takes EMAIL:PASSWORD");
+      sim::FamilyAccount family;
+      family.email = o_.knownAccount.substr(0, colon);
+      family.password = o_.knownAccount.substr(colon + 1);
+      family.agreedToTermsOn = "2024-01-01T00:00:00";
+      appWorld_->family->AddAccount(family);
+      sim::GrownUpUser user;
+      user.email = family.email;
+      user.password = family.password;
+      appWorld_->grownUp->AddUser(user);
+    }
     // The brush is brushed by its script in every game and rests between games; with
     // --brushing it brushes all the time, from the start.
     if (o_.brushing) {
@@ -368,12 +385,19 @@ class AppRun {
       if (touring_) tour_.Step(world_->Elapsed(), [this](const std::string& line) {
         std::printf("  %6.2f s  %s\n", world_->Elapsed(), line.c_str());
       });
+      LoginStep();
       for (; next_ < steps.size() && steps[next_].at + ScriptStart() <= world_->Elapsed(); ++next_)
         Play(steps[next_]);
       ReportTexts();
       // With a firmware update the menu comes once the image is in the store (the log-in page
       // shows while it is fetched).
-      if (screenWanted_ && !app::OVConnectUI::instance && DeviceLayerUp() && (!o_.firmwareUpdate || wokeAt_ >= 0)) {
+      // In the family and grown-up apps, whose scene 1 is their log-in, it comes once the
+      // log-in gate is done and its page has gone (the page stays usable until then).
+      const bool loginFirst = !o_.firmwareUpdate && (*edition == app::AppStartHook::AppType::ONDAVIAPP ||
+                                                     *edition == app::AppStartHook::AppType::GROWNUPAPP);
+      const bool loginDone = !loginFirst || (app::StartLogin::loginComplete && !loginPageShown_);
+      if (screenWanted_ && loginDone && !app::OVConnectUI::instance && DeviceLayerUp() &&
+          (!o_.firmwareUpdate || wokeAt_ >= 0)) {
         screenWanted_ = false;
         app::ConnectionScreenScene scene;
         if (platform::engine::GameObject* menu = gameEdition_ ? platform::engine::GameObject::Find("MenuManager")
@@ -446,6 +470,8 @@ class AppRun {
     std::printf("  %6.2f s  end\n", world_->Elapsed());
     for (const auto& rq : appWorld_->family->Server().Requests())
       std::printf("  local family backend got %s %s\n", rq.method.c_str(), rq.path.c_str());
+    for (const auto& rq : appWorld_->grownUp->Server().Requests())
+      std::printf("  local grown-up backend got %s %s\n", rq.method.c_str(), rq.path.c_str());
     GameStep(true);
     FillSummary();
     appWorld_->Shutdown();
@@ -456,6 +482,33 @@ class AppRun {
   }
 
   // A game's brushing session: its figures once it ends (or the run ends during it).
+  // The log-in page as it opens and goes, and the shared alert's text when it opens.
+  void LoginStep() {
+    platform::engine::GameObject* page = app::StartLogin::loginPage.Get();
+    const bool shown = page && page->ActiveInHierarchy() && !page->DestroyPending();
+    if (shown != loginPageShown_) {
+      const bool registration = page && page->FindChild("RegistPage") && page->FindChild("RegistPage")->ActiveSelf();
+      if (shown)
+        std::printf("  %6.2f s  log-in page shown (%s view)\n", world_->Elapsed(),
+                    registration ? "registration" : "log-in");
+      else
+        std::printf("  %6.2f s  log-in page closed\n", world_->Elapsed());
+      loginPageShown_ = shown;
+    }
+    app::GlobalUIController* layer = app::GlobalUIController::instance;
+    app::GenericPopupController* alert = layer ? layer->genericAlert.Get() : nullptr;
+    const bool open = alert && alert->gameObject()->ActiveInHierarchy();
+    if (open && !alertOpen_) {
+      std::string text;
+      for (auto* t : {alert->innerTextTMP.Get(), alert->innerText.Get()})
+        if (t && text.empty()) text = t->GetText();
+      for (auto& c : text)
+        if (c == '\n') c = ' ';
+      std::printf("  %6.2f s  alert: %s\n", world_->Elapsed(), text.c_str());
+    }
+    alertOpen_ = open;
+  }
+
   void GameStep(bool end = false) {
     auto* input = Ondavi::OVCore::Input.Get();
     const bool inGame = input && input->InGameplay() && !end;
@@ -925,6 +978,8 @@ class AppRun {
   bool scoreSeen_ = false;
   static constexpr const char* kTourEmail = "family@example.com";
   static constexpr double kLongestTour = 900;
+  bool loginPageShown_ = false;
+  bool alertOpen_ = false;
 };
 
 }  // namespace
@@ -949,6 +1004,9 @@ void AddApp(CLI::App& app, int* exitCode) {
   cmd->add_option("--seconds", o->seconds, "Virtual seconds to run (default: 6, or the script's length + 1)")
       ->check(CLI::Range(0.0, 3600.0));
   cmd->add_option("--email", o->email, "A saved log-in e-mail (as after an earlier log-in)");
+  cmd->add_option("--known-account", o->knownAccount,
+                  "EMAIL:PASSWORD of an account the local family and grown-up backends know from the start "
+                  "(not saved on the phone), to log in with through the log-in page");
   cmd->add_option("--model", o->model, "Brush model (" + ModelNames() + ")")->capture_default_str();
   cmd->add_option("--phone-language", o->phoneLanguage,
                   "The phone's language on a first start (English, German, French, Spanish, Russian, Dutch, "
