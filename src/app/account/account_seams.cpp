@@ -231,7 +231,7 @@ class AccountGamesBridge : public GamesAccountStandIn {
   std::string lastOndaviFirmware() override {
     return A() ? A()->lastOndaviFirmware() : GamesAccountStandIn::lastOndaviFirmware();
   }
-  std::string placeholderOVID() override { return AccountStandIn::PlaceholderOVID; }
+  std::string placeholderOVID() override { return RegistManager::placeholderOVID; }
   int profileInfoCount() override {
     return A() ? static_cast<int>(A()->profileInfo.size()) : GamesAccountStandIn::profileInfoCount();
   }

@@ -334,6 +334,7 @@ void RegistManager::SaveLoginRegisterResponse() {
 
 void RegistManager::OpenLoginPage() {
   SetLine(formHeaderTMP, L("_LOGINAPP8"));
+  if (platform::ui::TextLabel* header = formHeaderTMP.Get()) header->ForceMeshUpdate();
   Show(loginPage, true);
   Show(successPopup, false);
   Show(resetPasswordPage, false);

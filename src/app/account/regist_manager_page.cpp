@@ -110,13 +110,14 @@ TextLabel* Link(const char* name, GameObject* parent, Vector2 size, float fontSi
   return label;
 }
 
-// A show-password icon over the right end of a password field.
-Image* EyeIcon(const char* name, GameObject* parent, Vector2 position, std::optional<Vector2> anchor,
-               const platform::ui::SpritePtr& sprite, std::function<void()> action) {
-  Image* icon = platform::ui::CreateImage(name, parent, {80, 80});
+// A show-password icon at the right end of a password field (its child, so that it moves
+// with the field).
+Image* EyeIcon(const char* name, InputField* field, const platform::ui::SpritePtr& sprite,
+               std::function<void()> action) {
+  Image* icon = platform::ui::CreateImage(name, field->gameObject(), {80, 80});
   icon->SetSprite(sprite);
   icon->color = Ui(CorporateColors::signalBlue);
-  Place(icon, position, anchor);
+  Place(icon, {-55, 0}, Vector2{1, 0.5f});
   auto* button = icon->gameObject()->AddComponent<platform::ui::Button>();
   button->onClick.AddListener(std::move(action));
   return icon;
@@ -205,8 +206,8 @@ GameObject* RegistManager::BuildPage(GameObject* parent, bool grownUp) {
   page->emailAddress_inputTMP = InputRef(Field("Email", regist, {0, -700}, kTopCentre));
   page->regist_password_inputTMP = InputRef(Field("Password", regist, {0, -840}, kTopCentre));
   page->regist_confirm_password_inputTMP = InputRef(Field("ConfirmPassword", regist, {0, -980}, kTopCentre));
-  page->displayPassword_regist = Ref<Image>(
-      EyeIcon("ShowPassword", regist, {375, -840}, kTopCentre, page->pOff, bind(&RegistManager::SwitchPasswordDisplay_regist)));
+  page->displayPassword_regist = Ref<Image>(EyeIcon("ShowPassword", page->regist_password_inputTMP.Get(), page->pOff,
+                                                    bind(&RegistManager::SwitchPasswordDisplay_regist)));
   platform::ui::Toggle* terms = CheckBox("TermsToggle", regist, {860, 110}, {0, -1120}, kTopCentre);
   page->termsAgree = ToggleRef(terms);
   terms->onValueChanged.AddListener([self](bool on) {
@@ -238,8 +239,8 @@ GameObject* RegistManager::BuildPage(GameObject* parent, bool grownUp) {
       TextRef(Label("LoginResponse", login, {860, 70}, 34, {0, 420}, std::nullopt, CorporateColors::signalRed));
   page->login_email_inputTMP = InputRef(Field("LoginEmail", login, {0, 300}, std::nullopt));
   page->login_password_inputTMP = InputRef(Field("LoginPassword", login, {0, 160}, std::nullopt));
-  page->displayPassword = Ref<Image>(
-      EyeIcon("ShowPassword", login, {375, 160}, std::nullopt, page->pOff, bind(&RegistManager::SwitchPasswordDisplay)));
+  page->displayPassword = Ref<Image>(EyeIcon("ShowPassword", page->login_password_inputTMP.Get(), page->pOff,
+                                             bind(&RegistManager::SwitchPasswordDisplay)));
   page->login_confirmTMP =
       TextRef(ConfirmButton("LoginConfirm", login, {0, 0}, std::nullopt, bind(&RegistManager::Button_Login)));
   page->login_forgotPasswordTMP = TextRef(

@@ -174,6 +174,11 @@ void RegistManager::LandscapeLayout() {
     SetSize(rt, {W, 145});
     SetSize(RectOf(terms->TargetGraphic()), {145, 145});
   }
+  // The marketing box (not in the table) under the terms box.
+  if (RectTransform* marketing = RectOf(newTermsAgree.Get())) {
+    Place(marketing, midLeft, midCentre, {30, -290});
+    SetSize(marketing, {W, 100});
+  }
   if (RectTransform* error = RectOf(errorMessageTMP.Get())) {
     Place(error, std::nullopt, std::nullopt, {-580, 220});
     SetWidth(error, 750);
