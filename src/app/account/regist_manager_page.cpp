@@ -218,7 +218,9 @@ GameObject* RegistManager::BuildPage(GameObject* parent, bool grownUp) {
       bindFlag(&RegistManager::OpenTCLink, true));
   page->agreeTermsTMP = TextRef(agreeTerms);
   TextLabel* agreePrivacy = BoxText("AgreePrivacy", terms, 740, -28);
+  // Auto-sized in the template; the set-up gives it the size of the terms text.
   agreePrivacy->enableAutoSizing = true;
+  agreePrivacy->fontSize = 28;
   agreePrivacy->gameObject()->AddComponent<platform::ui::Button>()->onClick.AddListener(
       bindFlag(&RegistManager::OpenPrivacyLink, true));
   page->agreePrivacyTMP = TextRef(agreePrivacy);

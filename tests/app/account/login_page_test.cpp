@@ -241,6 +241,14 @@ TEST_F(LoginPageTest, TheGrownUpPageIsDarkWithAnAgeLineUnderThePrivacyText) {
                    app::GlobalUIController::ThemeColours::darkFormAccent()));
   EXPECT_TRUE(same(page->login_confirmTMP->color, main));
   EXPECT_EQ(RectTransform::Of(page->firstName_inputTMP.Get())->anchorMin.y, 1.0f);
+  // Texts of closed parts too: the new-terms popup's title in the grown-up font and white.
+  ASSERT_FALSE(page->newTermPopup->ActiveSelf());
+  EXPECT_EQ(page->termTitleTMP->Font(), layer->monserratFontAsset);
+  EXPECT_TRUE(same(page->termTitleTMP->color, app::Color::White()));
+  EXPECT_EQ(page->signinTipTMP->fontSizeMin, 20);
+  EXPECT_EQ(page->signinTipTMP->fontSizeMax, 44);
+  EXPECT_FALSE(page->agreePrivacyTMP->enableAutoSizing);
+  EXPECT_EQ(page->agreePrivacyTMP->fontSize, page->agreeTermsTMP->fontSize);
 
   ASSERT_TRUE(page->agreeAge);
   EXPECT_EQ(page->agreeAge->GetText(), "_Login_AgeConfirm");
