@@ -268,6 +268,7 @@ TEST_F(LevelVisualsTest, TheLevelMakesAndTagsItsThreeSetsBeforeItsActorsStart) {
     SCOPED_TRACE(c.playerSet);
     TearDown();
     SetUp();
+    platform::ui::SortingLayers::ResetToDefaults();
     Boot();
     ASSERT_FALSE(HasFatalFailure());
     Mia().Image = c.avatar;
@@ -283,6 +284,8 @@ TEST_F(LevelVisualsTest, TheLevelMakesAndTagsItsThreeSetsBeforeItsActorsStart) {
     ASSERT_NE(background, nullptr);
     EXPECT_EQ(player->Name(), std::string(c.playerSet) + "(Clone)");
     EXPECT_EQ(background->Name(), std::string(c.background) + "(Clone)");
+    // Drawn below everything: the level registered its sorting layers first.
+    EXPECT_EQ(background->GetComponent<platform::ui::SpriteRenderer>()->SortingLayerName(), "BACKGROUND");
     const auto* holder = player->GetComponent<app::PlayerSpriteScript>();
     ASSERT_NE(holder, nullptr);
     EXPECT_FALSE(holder->PlayerWinnerSprite.empty());
