@@ -4,6 +4,7 @@
 #include "app/account/account_seams.h"
 #include "app/account/ondavi_api_handler.h"
 #include "app/account/ov_adult_api_handler.h"
+#include "app/account/server_data_loader.h"
 #include "app/account/start_login.h"
 #include "app/account/user_account.h"
 #include "app/games/chronos.h"
@@ -58,6 +59,7 @@ void ResetApp() {
   app::UserAccount::ResetForTesting();
   app::StartLogin::ResetForTesting();
   app::OndaviAPIHandler::ResetForTesting();
+  app::ServerDataLoader::ResetForTesting();
   app::OV_AdultAPIHandler::ResetForTesting();
   app::AccountAddresses::ResetForTesting();
   app::AppStartHook::ResetForTesting();

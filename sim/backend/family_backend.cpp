@@ -106,6 +106,51 @@ struct FamilyBackend::Impl {
     return std::nullopt;
   }
 
+  // Score requests name the token's account and a game.
+  static std::optional<Answer> CheckScoresQuery(const FamilyAccount& account, const RecordedRequest& rq) {
+    if (auto refusal = CheckUser(account, rq)) return refusal;
+    if (rq.Query("game_id").empty()) return Fail(400, "game_id is missing");
+    return std::nullopt;
+  }
+
+  // The account's sets of a game (of one display name when `profile` is set), each with the
+  // account's target time and the profile's age.
+  static ojson ScoreSets(const FamilyAccount& a, const std::string& game, const std::string& profile) {
+    ojson out = ojson::array();
+    auto it = a.scoreSets.find(game);
+    if (it == a.scoreSets.end()) return out;
+    for (ojson set : it->second) {
+      const std::string name =
+          set.contains("display_name") && set["display_name"].is_string() ? set["display_name"].get<std::string>() : "";
+      if (!profile.empty() && name != profile) continue;
+      set["target_duration"] = a.targetDuration;
+      for (const auto& p : a.profiles)
+        if (p.name == name) set["age"] = p.age;
+      out.push_back(std::move(set));
+    }
+    return out;
+  }
+
+  static Answer PostScores(FamilyAccount& a, const RecordedRequest& rq) {
+    if (auto refusal = CheckScoresQuery(a, rq)) return *refusal;
+    auto body = ojson::parse(rq.body, nullptr, false);
+    if (body.is_discarded() || !body.is_array()) return BadBody();
+    for (const auto& set : body)
+      if (!set.is_object() || !set.contains("display_name") || !set["display_name"].is_string() ||
+          (set.contains("scores_data") && !set["scores_data"].is_object()))
+        return BadBody();
+    auto& kept = a.scoreSets[rq.Query("game_id")];
+    for (const auto& set : body) {
+      auto same = std::find_if(kept.begin(), kept.end(),
+                               [&](const ojson& k) { return k["display_name"] == set["display_name"]; });
+      if (same != kept.end())
+        *same = set;
+      else
+        kept.push_back(set);
+    }
+    return Answer::Json(200, ScoreSets(a, rq.Query("game_id"), ""));
+  }
+
   Answer Register(const RecordedRequest& rq) {
     auto body = ObjectBody(rq);
     FamilyAccount a;
@@ -458,6 +503,13 @@ FamilyBackend::FamilyBackend() : impl_(std::make_unique<Impl>()) {
                  ++impl->puzzleBonuses;
                  return Answer::Text(200, "Bonus recorded");
                });
+  AccountRoute("POST", "/data/scores", [](FamilyAccount& a, const RecordedRequest& rq, const PathParams&) {
+    return Impl::PostScores(a, rq);
+  });
+  AccountRoute("GET", "/data/scores", [](FamilyAccount& a, const RecordedRequest& rq, const PathParams&) {
+    if (auto refusal = Impl::CheckScoresQuery(a, rq)) return *refusal;
+    return Answer::Json(200, Impl::ScoreSets(a, rq.Query("game_id"), rq.Query("profile_name")));
+  });
   AccountRoute("GET", "/data/solvane", [impl](FamilyAccount&, const RecordedRequest&, const PathParams&) {
     return Answer::Json(200, ojson{{"total", impl->solvaneTotal}});
   });

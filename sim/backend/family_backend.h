@@ -46,10 +46,21 @@
 //                                       (404 "Picture not found")
 //   GET    /data/puzzle_reward          "Bonus recorded" (text); each one counted
 //   GET    /data/solvane                {"total": n}
+// Game data (under the REST root, with "Auth"; "user_id" naming the token's account, "game_id" given):
+//   POST   /data/scores?user_id=&game_id=  a bare array of score sets {"display_name", "age",
+//                                       "target_duration", "scores_data"}: each kept for the
+//                                       game by its display_name (a later one replaces it)
+//                                       -> the account's sets of that game, as GET answers them
+//   GET    /data/scores?user_id=[&profile_name=]&game_id=  a bare array of the account's sets
+//                                       of that game (of that display_name with profile_name),
+//                                       in the order first posted, each with the account's
+//                                       target time as "target_duration" and, when the account
+//                                       has a profile of that name, its age as "age"
 // Everything is recorded by the underlying ScriptedHttpServer, where a test also scripts
 // answers and faults; later paths join through Route and AccountRoute.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -130,6 +141,8 @@ struct FamilyAccount {
   std::string deviceId;  // the phone it signed up from
   std::vector<std::string> flags;
   FamilyRewards rewards;
+  // Score sets by game id, as posted (one per display_name, in the order first posted).
+  std::map<std::string, std::vector<nlohmann::ordered_json>> scoreSets;
 };
 
 // What "/update" received.

@@ -9,6 +9,7 @@
 #include "app/account/ondavi_api_handler.h"
 #include "app/account/ov_adult_api_handler.h"
 #include "app/account/regist_manager.h"
+#include "app/account/server_data_loader.h"
 #include "app/account/start_login.h"
 #include "app/account/user_account.h"
 #include "app/games/game_system.h"
@@ -42,6 +43,9 @@ class AccountShellSeam : public IAccountSeam {
   // scene for the profile selection at once: their gate comes with that scene (below).
   bool PlaceLoginGate(platform::engine::GameObject& canvas) override {
     StartLogin::RegisterPageTemplates();
+    // The score cache comes with scene 1 in every edition and stays for the whole run (a
+    // second one, after scene 1 came again, removes itself).
+    platform::engine::GameObject::Create("ServerDataLoader")->AddComponent<ServerDataLoader>();
     if (IsGameSystemEdition(AppStartHook::currentApp())) return true;
     canvas.SetName("StartLogin");
     canvas.AddComponent<StartLogin>();
@@ -155,6 +159,56 @@ class AccountGamesBridge : public GamesAccountStandIn {
 
   std::string apiRoot() override { return AccountAddresses::FamilyApiRoot(); }
   std::string currentGameID() override { return OndaviAPIHandler::currentGameID(); }
+  void PostAllGameData(const std::string& user, const std::vector<GameRecord>& gameDataArray, GameObject* rObj,
+                       const std::string& rFunction) override {
+    if (OndaviAPIHandler* c = Client())
+      c->PostAllGameData(user, gameDataArray, rObj, rFunction);
+    else
+      GamesAccountStandIn::PostAllGameData(user, gameDataArray, rObj, rFunction);
+  }
+  void PostSingleGameData(const std::string& user, const GameRecord& gameData, GameObject* rObj,
+                          const std::string& rFunction) override {
+    if (OndaviAPIHandler* c = Client())
+      c->PostSingleGameData(user, gameData, rObj, rFunction);
+    else
+      GamesAccountStandIn::PostSingleGameData(user, gameData, rObj, rFunction);
+  }
+
+  // The score cache, while one exists.
+  gseam::ServerDataState serverState() override {
+    return L() ? static_cast<gseam::ServerDataState>(L()->state) : GamesAccountStandIn::serverState();
+  }
+  void SetServerState(gseam::ServerDataState state) override {
+    if (L())
+      L()->state = static_cast<ServerDataLoader::EState>(state);
+    else
+      GamesAccountStandIn::SetServerState(state);
+  }
+  std::optional<VelloraSets> scores_vellora() override {
+    return L() ? L()->scores_vellora : GamesAccountStandIn::scores_vellora();
+  }
+  std::optional<GeneralSets> scores_general() override {
+    return L() ? L()->scores_general : GamesAccountStandIn::scores_general();
+  }
+  void SetScores_vellora(std::optional<VelloraSets> sets) override {
+    if (L())
+      L()->scores_vellora = std::move(sets);
+    else
+      GamesAccountStandIn::SetScores_vellora(std::move(sets));
+  }
+  void SyncAll(const std::vector<GameRecord>& allGameData) override {
+    if (L())
+      L()->SyncAll(allGameData);
+    else
+      GamesAccountStandIn::SyncAll(allGameData);
+  }
+  void GetScore() override {
+    if (L())
+      L()->GetScore();
+    else
+      GamesAccountStandIn::GetScore();
+  }
+
   void EditProfile(const std::string& user, const std::string& targetProfile,
                    const std::vector<std::string>& previousNames, int playerAge, GameObject* rObj,
                    const std::string& rFunction, bool idReplaceNames) override {
@@ -304,6 +358,7 @@ class AccountGamesBridge : public GamesAccountStandIn {
   static UserAccount* A() { return UserAccount::instance; }
   static OV_AdultAPIHandler* AdultClient() { return UserAccount::instance ? UserAccount::apiConnect_OVA : nullptr; }
   static OndaviAPIHandler* Client() { return UserAccount::instance ? UserAccount::apiConnect : nullptr; }
+  static ServerDataLoader* L() { return ServerDataLoader::m_instance; }
 };
 
 }  // namespace

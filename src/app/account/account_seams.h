@@ -7,8 +7,9 @@
 //
 // `ondavi app` and the tests call them after the shell and games have installed their own
 // seams. The shell's seam keeps the published brush serial list of the log-in page in memory
-// until that page exists. The games' bridge answers the requests this room does not yet send
-// (score posts, recommendations, the score cache) as the games' stand-in does.
+// until that page exists. The games' bridge sends the score posts through the family client and
+// reaches the score cache (ServerDataLoader) while they exist, and otherwise answers as the
+// games' stand-in does. The log-in gate's place also gets the score cache.
 
 #include <memory>
 

@@ -30,9 +30,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "app/account/ondavi_report_records.h"
+#include "app/games/game_data_model.h"
 #include "app/shell/app_start_hook.h"
 #include "app/shell/colors.h"
 #include "platform/engine/coroutine.h"
@@ -337,6 +340,44 @@ class OndaviAPIHandler : public platform::engine::Behaviour {
   platform::engine::Coroutine SendBonusFeatureCompletion(GameObject* rObj, std::string rFunction);
   // GET /data/solvane: the int total (`user` is not sent).
   void RetrieveSolvaneResult(const std::string& user, GameObject* rObj, const std::string& rFunction);
+
+  // ---- game data (the scores endpoint) ----
+  // A game record of any edition. The post sends each one as the running edition's record:
+  // a record of another class is carried over through its JSON, keys of the same name kept.
+  using GameRecord =
+      std::variant<OVAPI_GameDataModel::Vellora, OVAPI_GameDataModel::VelloraLantern,
+                   OVAPI_GameDataModel::VelloraHarbor, OVAPI_GameDataModel::VelloraMosaic,
+                   OVAPI_GameDataModel::VelloraCarousel, OVAPI_GameDataModel::OndaviApp>;
+  // The post of one record (an array of one).
+  void PostSingleGameData(const std::string& user, const GameRecord& gameData, GameObject* rObj,
+                          const std::string& rFunction);
+  // Starts SendGameData on this client with the edition's app id.
+  void PostAllGameData(const std::string& user, std::vector<GameRecord> gameDataArray, GameObject* rObj,
+                       const std::string& rFunction);
+  template <class Record>
+  requires(!std::is_same_v<Record, GameRecord>) void PostAllGameData(const std::string& user,
+                                                                      const std::vector<Record>& gameDataArray,
+                                                                      GameObject* rObj,
+                                                                      const std::string& rFunction) {
+    PostAllGameData(user, std::vector<GameRecord>(gameDataArray.begin(), gameDataArray.end()), rObj, rFunction);
+  }
+  // POST /data/scores?user_id=&game_id= with GameDataBody. On a 2xx: the edition's score sets
+  // (a std::vector of the edition's set class; names filled from display_name; the first
+  // set's target_duration becomes the target brushing time when it is 120 or more), null in
+  // GROWNUPAPP, -1 for a body that is not an array of sets.
+  platform::engine::Coroutine SendGameData(GameObject* rObj, std::string rFunction, std::string user,
+                                           std::vector<GameRecord> postData, std::string gameID);
+  // Starts GetGameData on this client; `profile` may be empty.
+  void RetrieveGameData(const std::string& user, GameObject* rObj, const std::string& rFunction,
+                        const std::string& profile);
+  // GET /data/scores?user_id=[&profile_name=]&game_id=. On a 2xx: ONDAVIAPP its sets (target
+  // time as in the post, names as sent), VELLORA its sets as read, any other edition null.
+  platform::engine::Coroutine GetGameData(GameObject* rObj, std::string rFunction, std::string user,
+                                          std::string gameID, std::string profile);
+  // "[ ", each record's score set of the running edition joined by " , ", then " ]"; each set
+  // {display_name: the record's displayName, age: 0, target_duration: 0, scores_data}.
+  // GROWNUPAPP has no score sets: "[  ]".
+  static std::string GameDataBody(const std::vector<GameRecord>& records);
 
   // ---- request plumbing, for the other request groups of this client ----
   // How a finished request is turned into its answer.

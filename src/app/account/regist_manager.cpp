@@ -6,6 +6,7 @@
 
 #include "app/account/account_addresses.h"
 #include "app/account/ondavi_api_handler.h"
+#include "app/account/server_data_loader.h"
 #include "app/account/start_login.h"
 #include "app/account/user_account.h"
 #include "app/games/games_account_seam.h"
@@ -312,7 +313,12 @@ void RegistManager::PopupFunction() {
         StartLogin::ShowManual();
       }
       platform::engine::Destroy(gameObject());
-      if (GameEdition()) GamesAccounts().GetScore();
+      if (GameEdition()) {
+        if (ServerDataLoader::m_instance)
+          ServerDataLoader::m_instance->GetScore();
+        else
+          GamesAccounts().GetScore();
+      }
       break;
     }
     case 2:

@@ -14,6 +14,7 @@
 #include "app/account/account_addresses.h"
 #include "app/account/account_seams.h"
 #include "app/account/ondavi_api_handler.h"
+#include "app/account/server_data_loader.h"
 #include "app/account/user_account.h"
 #include "app/games/chronos.h"
 #include "app/games/games_account_seam.h"
@@ -118,6 +119,7 @@ class AccountEnv : public ::testing::Test {
     app::Chronos::Reset();
     UserAccount::ResetForTesting();
     OndaviAPIHandler::ResetForTesting();
+    app::ServerDataLoader::ResetForTesting();
     app::AccountAddresses::ResetForTesting();
     app::CorporateColors::InitialiseColours();
   }
