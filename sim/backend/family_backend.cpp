@@ -70,6 +70,10 @@ struct FamilyBackend::Impl {
   std::vector<FamilyPuzzle> puzzles;
   int puzzleBonuses = 0;
   int solvaneTotal = 0;
+  // A test's own handlers of the score paths, in place of the built-in ones.
+  bool scoresBuiltIn = false;
+  AccountHandler scoresGet;
+  AccountHandler scoresPost;
   std::string now = "2026-01-01T00:00:00";
   std::uint64_t counter = 0;
   std::mt19937_64 rng{std::random_device{}()};
@@ -503,13 +507,17 @@ FamilyBackend::FamilyBackend() : impl_(std::make_unique<Impl>()) {
                  ++impl->puzzleBonuses;
                  return Answer::Text(200, "Bonus recorded");
                });
-  AccountRoute("POST", "/data/scores", [](FamilyAccount& a, const RecordedRequest& rq, const PathParams&) {
+  // The score paths: a test's own AccountRoute of the same method and path takes their place.
+  AccountRoute("POST", "/data/scores", [impl](FamilyAccount& a, const RecordedRequest& rq, const PathParams& p) {
+    if (impl->scoresPost) return impl->scoresPost(a, rq, p);
     return Impl::PostScores(a, rq);
   });
-  AccountRoute("GET", "/data/scores", [](FamilyAccount& a, const RecordedRequest& rq, const PathParams&) {
+  AccountRoute("GET", "/data/scores", [impl](FamilyAccount& a, const RecordedRequest& rq, const PathParams& p) {
+    if (impl->scoresGet) return impl->scoresGet(a, rq, p);
     if (auto refusal = Impl::CheckScoresQuery(a, rq)) return *refusal;
     return Answer::Json(200, Impl::ScoreSets(a, rq.Query("game_id"), rq.Query("profile_name")));
   });
+  impl->scoresBuiltIn = true;
   AccountRoute("GET", "/data/solvane", [impl](FamilyAccount&, const RecordedRequest&, const PathParams&) {
     return Answer::Json(200, ojson{{"total", impl->solvaneTotal}});
   });
@@ -530,6 +538,11 @@ void FamilyBackend::Route(std::string method, std::string path, RouteHandler han
 
 void FamilyBackend::AccountRoute(std::string method, std::string apiPath, AccountHandler handler) {
   Impl* impl = impl_.get();
+  if (impl->scoresBuiltIn && apiPath == "/data/scores" && (method == "GET" || method == "POST")) {
+    std::lock_guard g(impl->m);
+    (method == "GET" ? impl->scoresGet : impl->scoresPost) = std::move(handler);
+    return;
+  }
   impl_->server.Route(std::move(method), std::string(kRestRoot) + apiPath,
                       [impl, handler = std::move(handler)](const RecordedRequest& rq, const PathParams& p) {
                         std::lock_guard g(impl->m);

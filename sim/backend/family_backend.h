@@ -56,6 +56,7 @@
 //                                       in the order first posted, each with the account's
 //                                       target time as "target_duration" and, when the account
 //                                       has a profile of that name, its age as "age"
+//                                       (a later AccountRoute of either takes its place)
 // Everything is recorded by the underlying ScriptedHttpServer, where a test also scripts
 // answers and faults; later paths join through Route and AccountRoute.
 

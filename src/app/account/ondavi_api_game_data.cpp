@@ -78,8 +78,8 @@ std::string OndaviAPIHandler::GameDataBody(const std::vector<GameRecord>& record
   return body + " ]";
 }
 
-void OndaviAPIHandler::PostSingleGameData(const std::string& user, const GameRecord& gameData, GameObject* rObj,
-                                          const std::string& rFunction) {
+void OndaviAPIHandler::PostSingleGameData(const std::string& user, const GameRecord& gameData,
+                                          GameObject* rObj, const std::string& rFunction) {
   PostAllGameData(user, std::vector<GameRecord>{gameData}, rObj, rFunction);
 }
 
@@ -117,8 +117,8 @@ platform::engine::Coroutine OndaviAPIHandler::SendGameData(GameObject* rObj, std
   return RequestTask(std::move(spec), rObj, std::move(rFunction));
 }
 
-void OndaviAPIHandler::RetrieveGameData(const std::string& user, GameObject* rObj, const std::string& rFunction,
-                                        const std::string& profile) {
+void OndaviAPIHandler::RetrieveGameData(const std::string& user, GameObject* rObj,
+                                        const std::string& rFunction, const std::string& profile) {
   StartCoroutine(GetGameData(rObj, rFunction, user, currentGameID(), profile));
 }
 

@@ -97,11 +97,11 @@ void ServerDataLoader::GetScore() {
   DataReset();
   state = EState::Loading;
   UserAccount* account = UserAccount::instance;
-  const std::map<std::string, std::string> headers{
-      {"Content-Type", "application/json"}, {"Auth", account ? account->token() : std::string()}};
-  const std::string url = OndaviAPIHandler::RestURL(
-      "/data/scores", {{"user_id", account ? account->user_id() : std::string()},
-                       {"game_id", OndaviAPIHandler::currentGameID()}});
+  const std::map<std::string, std::string> headers{{"Content-Type", "application/json"},
+                                                   {"Auth", account ? account->token() : std::string()}};
+  const std::string url =
+      OndaviAPIHandler::RestURL("/data/scores", {{"user_id", account ? account->user_id() : std::string()},
+                                                 {"game_id", OndaviAPIHandler::currentGameID()}});
   GlobalUIController::ShowLoadingLayer(true);
   auto success = [this](const platform::http::Response& finished) {
     if (!StoreFetched(finished.Text())) {
@@ -142,8 +142,8 @@ void ServerDataLoader::SyncAll(const std::optional<std::vector<GameRecord>>& all
     SyncAllResult(Value());
     return;
   }
-  client->PostAllGameData(UserAccount::instance ? UserAccount::instance->user_id() : std::string(), *allGameData,
-                          gameObject(), "SyncAllResult");
+  client->PostAllGameData(UserAccount::instance ? UserAccount::instance->user_id() : std::string(),
+                          *allGameData, gameObject(), "SyncAllResult");
 }
 
 void ServerDataLoader::SyncAllResult(const Value& result) {
@@ -188,11 +188,9 @@ void ServerDataLoader::SyncAllResult(const Value& result) {
   GlobalUIController::HideLoadingLayer();
 }
 
-platform::engine::Coroutine ServerDataLoader::byteDataCallCoroutine(std::string url,
-                                                                    std::optional<std::vector<std::uint8_t>> postData,
-                                                                    std::map<std::string, std::string> headers,
-                                                                    DataCallback successAction,
-                                                                    DataCallback failedAction) {
+platform::engine::Coroutine ServerDataLoader::byteDataCallCoroutine(
+    std::string url, std::optional<std::vector<std::uint8_t>> postData,
+    std::map<std::string, std::string> headers, DataCallback successAction, DataCallback failedAction) {
   namespace http = platform::http;
   http::Request request;
   if (postData) {
@@ -204,10 +202,11 @@ platform::engine::Coroutine ServerDataLoader::byteDataCallCoroutine(std::string 
   }
   for (const auto& [name, value] : headers) request.headers.Set(name, value);
   AbortOnExit guard{OndaviAPIHandler::HttpClientInUse()->Send(std::move(request))};
-  while (!guard.handle->IsDone()) {
+  // The answer is looked at from the next frame on, however fast it came.
+  do {
     platform::engine::NextFrame next;
     co_await next;
-  }
+  } while (!guard.handle->IsDone());
   const http::Response finished = guard.handle->Result();
   guard.handle.reset();
   const DataCallback& action = Succeeded(finished) ? successAction : failedAction;

@@ -229,3 +229,32 @@ TEST_F(FamilyBackendTest, LaterPathsJoinThroughTheRouteTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FamilyBackendTest, ScoreSetsAreKeptPerGameAndDisplayName) {
+  server_.EditAccount("u1", [](FamilyAccount& a) { a.targetDuration = 150; });
+  const std::string q = "/data/scores?user_id=u1&game_id=Vellora";
+  auto posted = Post(q, token_,
+                     R"([ {"display_name":"Anna","age":0,"target_duration":0,"scores_data":{"level":1}} , )"
+                     R"({"display_name":"Ben","age":0,"target_duration":0,"scores_data":{"level":1}} ])");
+  ASSERT_EQ(posted->status, 200);
+  Post(q, token_, R"([{"display_name":"Anna","age":0,"target_duration":0,"scores_data":{"level":4}}])");
+  Post("/data/scores?user_id=u1&game_id=VelloraLantern", token_, R"([{"display_name":"Cleo"}])");
+  const json sets = json::parse(Get(q, token_)->body);
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets[0]["display_name"], "Anna");
+  EXPECT_EQ(sets[0]["scores_data"]["level"], 4);  // replaced in its place
+  EXPECT_EQ(sets[0]["target_duration"], 150);
+  const json ben = json::parse(Get("/data/scores?user_id=u1&profile_name=Ben&game_id=Vellora", token_)->body);
+  ASSERT_EQ(ben.size(), 1u);
+  EXPECT_EQ(ben[0]["display_name"], "Ben");
+  // Refusals: another user, no game, bodies that are no list of sets.
+  EXPECT_EQ(Get("/data/scores?user_id=u2&game_id=Vellora", token_)->status, 403);
+  EXPECT_EQ(Get("/data/scores?user_id=u1", token_)->status, 400);
+  for (const char* body : {R"({"display_name":"Anna"})", "[1]", R"([{"age":3}])", R"([{"display_name":"A","scores_data":[]}])"})
+    EXPECT_EQ(Post(q, token_, body)->status, 400) << body;
+  EXPECT_EQ(json::parse(Get(q, token_)->body).size(), 2u);
+}
+
+}  // namespace
