@@ -375,6 +375,16 @@ TEST(AppCommandTest, ANewFamilyRegistersOnThePageAndTheNextStartSkipsIt) {
   EXPECT_LT(popup, closed);
   EXPECT_NE(r.out.find("local family backend got POST /api/v1/account/register"), std::string::npos) << r.out;
   EXPECT_TRUE(IsPng(shots.path() / "registered.png"));
+  // The popup's dismissal fetches the new account's score sets, and the loading layer goes.
+  const auto loading = r.out.find("score cache: Loading");
+  const auto fetched = r.out.find("score cache: Success");
+  const auto gone = r.out.find("loading layer gone after the score cache");
+  ASSERT_NE(loading, std::string::npos) << r.out;
+  ASSERT_NE(fetched, std::string::npos) << r.out;
+  ASSERT_NE(gone, std::string::npos) << r.out;
+  EXPECT_LT(closed, fetched);
+  EXPECT_LT(fetched, gone);
+  EXPECT_NE(r.out.find("local family backend got GET /api/v1/data/scores"), std::string::npos) << r.out;
 
   r = tooltest::Run({"app", "--headless", "--edition", "VELLORA", "--data-dir", data.str(), "--seconds", "4"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/account/account_addresses.h"
+#include "app/account/server_data_loader.h"
 #include "app/account/start_login.h"
 #include "app/games/game_data.h"
 #include "app/games/game_system.h"
@@ -386,6 +387,7 @@ class AppRun {
         std::printf("  %6.2f s  %s\n", world_->Elapsed(), line.c_str());
       });
       LoginStep();
+      ScoreCacheStep();
       for (; next_ < steps.size() && steps[next_].at + ScriptStart() <= world_->Elapsed(); ++next_)
         Play(steps[next_]);
       ReportTexts();
@@ -507,6 +509,25 @@ class AppRun {
       std::printf("  %6.2f s  alert: %s\n", world_->Elapsed(), text.c_str());
     }
     alertOpen_ = open;
+  }
+
+  // The score cache's fetch or sync as it starts and ends, and the loading layer going once
+  // it has ended.
+  void ScoreCacheStep() {
+    app::ServerDataLoader* cache = app::ServerDataLoader::m_instance;
+    const int state = cache ? static_cast<int>(cache->state) : -1;
+    if (state != scoreCacheState_ && cache) {
+      static constexpr const char* kStates[] = {"None", "Loading", "Success", "Failed", "Max"};
+      std::printf("  %6.2f s  score cache: %s\n", world_->Elapsed(), kStates[state]);
+      scoreLayerNote_ = cache->state == app::ServerDataLoader::EState::Success ||
+                        cache->state == app::ServerDataLoader::EState::Failed;
+    }
+    scoreCacheState_ = state;
+    platform::engine::GameObject* layer = app::GlobalUIController::loadingLayer();
+    if (scoreLayerNote_ && !(layer && layer->ActiveInHierarchy())) {
+      std::printf("  %6.2f s  loading layer gone after the score cache\n", world_->Elapsed());
+      scoreLayerNote_ = false;
+    }
   }
 
   void GameStep(bool end = false) {
@@ -980,6 +1001,8 @@ class AppRun {
   static constexpr double kLongestTour = 900;
   bool loginPageShown_ = false;
   bool alertOpen_ = false;
+  int scoreCacheState_ = -1;
+  bool scoreLayerNote_ = false;
 };
 
 }  // namespace
