@@ -55,6 +55,16 @@ class AccountShellSeam : public IAccountSeam {
   std::vector<std::string> viewedNewsIDs() override { return A() ? A()->viewedNewsIDs : std::vector<std::string>{}; }
   void LogViewedNewsItem(int newsID) override { UserAccount::LogViewedNewsItem(newsID); }
   bool ratedApp() override { return A() && A()->ratedApp(); }
+  void SetRatedApp(bool value) override {
+    if (A()) A()->SetRatedApp(value);
+  }
+  int rateAppViewCount() override { return A() ? A()->rateAppViewCount() : 0; }
+  void SetRateAppViewCount(int value) override {
+    if (A()) A()->SetRateAppViewCount(value);
+  }
+  void SetRateAppViewDate(const DateTime& value) override {
+    if (A()) A()->SetRateAppViewDate(value);
+  }
   bool viewedRateAppPopup() override { return A() && A()->viewedRateAppPopup; }
   void SetViewedRateAppPopup(bool value) override {
     if (A()) A()->viewedRateAppPopup = value;

@@ -202,7 +202,7 @@ void StartLogin::ShowManual() {
     return;
   }
   GameObject* manual = platform::ui::Instantiate(ovManualTemplate, nullptr);
-  mascotManual = Ref<platform::engine::Component>(Screens().parentArea->FindManualLogic(*manual));
+  mascotManual = Ref<platform::engine::Component>(Screens().deviceManual->FindManualLogic(*manual));
   platform::ui::Canvas* canvas = nullptr;
   if (mascotManual) canvas = mascotManual->GetComponentInParent<platform::ui::Canvas>();
   if (!canvas) canvas = manual->GetComponentInChildren<platform::ui::Canvas>(true);

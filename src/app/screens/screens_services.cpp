@@ -2,6 +2,8 @@
 
 #include "app/screens/advert_manager.h"
 #include "app/screens/brush_pages.h"
+#include "app/screens/device_manual.h"
+#include "app/screens/rate_app_popup.h"
 #include "app/screens/local_notification_controller.h"
 #include "app/games/games_account_seam.h"
 #include "app/games/games_shell_seam.h"
@@ -11,6 +13,7 @@
 #include "app/screens/parent_menu_control.h"
 #include "app/screens/settings_menu.h"
 #include "app/screens/store_manager.h"
+#include "platform/ui/templates.h"
 
 namespace app {
 
@@ -32,6 +35,19 @@ void ScreensForGames::SetPostGameNotifications(const std::string& player,
 void ScreensForGames::AddAdvertManager(platform::engine::GameObject* parent) {
   if (parent == nullptr || AdvertManager::CodeOf(GamesShell().currentApp()) == AdvertManager::NoCode) return;
   CreateAdvertManager(parent);
+}
+
+platform::engine::GameObject* ScreensForGames::CreateFeedbackPopup(platform::engine::GameObject* parent) {
+  return app::CreateFeedbackPopup(parent);
+}
+
+platform::engine::GameObject* RateAppPopupSeam::Create(const std::string& resourcePath,
+                                                       platform::engine::GameObject* parent) {
+  return platform::ui::Instantiate(platform::ui::Templates::Load(resourcePath), parent);
+}
+
+platform::engine::Component* DeviceManualSeam::FindManualLogic(platform::engine::GameObject& manual) {
+  return manual.GetComponentInChildren<MD_Logic>(true);
 }
 
 void ScreensForGames::SetSkipToPrepare(bool value) {
@@ -56,6 +72,8 @@ void InstallScreenServices() {
   seams.localNotifications = std::make_shared<LocalNotificationSeam>();
   seams.settingsMenu = std::make_shared<SettingsMenuSeam>();
   seams.parentArea = std::make_shared<ParentAreaSeam>();
+  seams.rateAppPopup = std::make_shared<RateAppPopupSeam>();
+  seams.deviceManual = std::make_shared<DeviceManualSeam>();
   InstallScreenSeams(std::move(seams));
   SetGamesScreens(std::make_shared<ScreensForGames>());
   RegisterSiblingPageTemplates();
@@ -64,6 +82,8 @@ void InstallScreenServices() {
   RegisterAdvertTemplates();
   RegisterParentAreaTemplates();
   InstallBrushPages();
+  RegisterManualTemplates();
+  RegisterRatingTemplates();
   // The target brushing time reaches the account backend of the edition; its answer goes to
   // the global UI layer's "AccountUpdateResult".
   GlobalUIController::Settings::accountUpdate = [](int seconds) {

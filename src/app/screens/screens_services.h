@@ -26,6 +26,20 @@ class ScreensForGames : public GamesScreensSeam {
   // The profile names live in ParentMenuControl.profileNamesList.
   void SetProfileNamesList(std::vector<std::string> names) override;
   std::vector<std::string> profileNamesList() override;
+  // The game menu's feedback popup (FeedBack).
+  platform::engine::GameObject* CreateFeedbackPopup(platform::engine::GameObject* parent) override;
+};
+
+// The shell's slot for the rating popup: the template of the path below the parent.
+class RateAppPopupSeam : public IRateAppPopupSeam {
+ public:
+  platform::engine::GameObject* Create(const std::string& resourcePath, platform::engine::GameObject* parent) override;
+};
+
+// The log-in gate's slot for the animated manual: its MD_Logic.
+class DeviceManualSeam : public IDeviceManualSeam {
+ public:
+  platform::engine::Component* FindManualLogic(platform::engine::GameObject& manual) override;
 };
 
 // The shell's slot for the settings menu's password-reset answer: the loading layer hidden and
@@ -36,7 +50,8 @@ class SettingsMenuSeam : public ISettingsMenuSeam {
 };
 
 // Installs them (the parent area too) and registers the templates of the sibling-app page, the
-// connection screen, the settings menu and the parent area. Slots of the shell's screen
+// connection screen, the settings menu, the parent area, the adverts, the manuals and the rating
+// and feedback popups. Slots of the shell's screen
 // seams that other screens fill are kept as they are.
 void InstallScreenServices();
 

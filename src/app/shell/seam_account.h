@@ -42,6 +42,12 @@ class IAccountSeam {
   // UserAccount.LogViewedNewsItem.
   virtual void LogViewedNewsItem(int /*newsID*/) {}
   virtual bool ratedApp() { return false; }
+  // UserAccount.ratedApp set ("ratedApp"), and the rating popup's views of GROWNUPAPP
+  // ("rateAppViewCount", "rateAppViewedDate").
+  virtual void SetRatedApp(bool /*value*/) {}
+  virtual int rateAppViewCount() { return 0; }
+  virtual void SetRateAppViewCount(int /*value*/) {}
+  virtual void SetRateAppViewDate(const DateTime& /*value*/) {}
   // The run's flag UserAccount.viewedRateAppPopup.
   virtual bool viewedRateAppPopup() { return false; }
   virtual void SetViewedRateAppPopup(bool /*value*/) {}

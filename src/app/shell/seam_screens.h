@@ -64,6 +64,14 @@ class IParentAreaSeam {
   virtual void AnimationEnded(platform::engine::Component& manualLogic) = 0;
 };
 
+// The animated device manual that the log-in gate shows after a new registration.
+class IDeviceManualSeam {
+ public:
+  virtual ~IDeviceManualSeam() = default;
+  // The manual's logic (MD_Logic) among the children of a manual template, or nullptr.
+  virtual platform::engine::Component* FindManualLogic(platform::engine::GameObject& manual) = 0;
+};
+
 // The settings menu's answer to a password reset: hides the loading layer and logs out,
 // whatever the answer.
 class ISettingsMenuSeam {
@@ -78,6 +86,7 @@ struct ScreenSeams {
   std::shared_ptr<IModeSelectSeam> modeSelect;
   std::shared_ptr<IParentAreaSeam> parentArea;
   std::shared_ptr<ISettingsMenuSeam> settingsMenu;
+  std::shared_ptr<IDeviceManualSeam> deviceManual;
 };
 
 void InstallScreenSeams(ScreenSeams seams);

@@ -113,6 +113,12 @@ class FakeAccount : public IAccountSeam {
     viewedNews.emplace_back(id);
   }
   bool ratedApp() override { return rated; }
+  void SetRatedApp(bool v) override { rated = v; }
+  int rateViewCount = 0;
+  DateTime rateViewDate;
+  int rateAppViewCount() override { return rateViewCount; }
+  void SetRateAppViewCount(int v) override { rateViewCount = v; }
+  void SetRateAppViewDate(const DateTime& v) override { rateViewDate = v; }
   bool viewedRateAppPopup() override { return viewedRate; }
   void SetViewedRateAppPopup(bool v) override { viewedRate = v; }
   DateTime currentReminderDate() override { return reminderDate; }

@@ -96,12 +96,14 @@ const ScreenSeams& Screens() {
     static std::shared_ptr<ModeSelectStandIn> modeSelect;
     static std::shared_ptr<ParentAreaStandIn> parentArea;
     static std::shared_ptr<SettingsMenuStandIn> settings;
+    static std::shared_ptr<DeviceManualStandIn> deviceManual;
     ScreenSeams s = InstalledScreens();
     Fill(s.localNotifications, notifications);
     Fill(s.rateAppPopup, rate);
     Fill(s.modeSelect, modeSelect);
     Fill(s.parentArea, parentArea);
     Fill(s.settingsMenu, settings);
+    Fill(s.deviceManual, deviceManual);
     FilledScreens() = std::move(s);
     ScreensDirty() = false;
   }

@@ -125,6 +125,10 @@ void ParentAreaStandIn::AnimationEnded(Component& manualLogic) {
   if (GameObject* parent = manualLogic.gameObject()->Parent()) parent->SetActive(false);
 }
 
+Component* DeviceManualStandIn::FindManualLogic(GameObject& manual) {
+  return manual.GetComponentInChildren<ManualLogicStandIn>(true);
+}
+
 void SettingsMenuStandIn::Account_PasswordResetResult(const platform::engine::Value&) {
   GlobalUIController::HideLoadingLayer();
   AppStartHook::LogoutAndReset();

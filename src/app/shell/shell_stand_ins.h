@@ -123,6 +123,12 @@ class ParentAreaStandIn : public IParentAreaSeam {
   void AnimationEnded(platform::engine::Component& manualLogic) override;
 };
 
+// Finds the ManualLogicStandIn of a manual template.
+class DeviceManualStandIn : public IDeviceManualSeam {
+ public:
+  platform::engine::Component* FindManualLogic(platform::engine::GameObject& manual) override;
+};
+
 class SettingsMenuStandIn : public ISettingsMenuSeam {
  public:
   // Hides the loading layer and logs out, whatever the answer.
