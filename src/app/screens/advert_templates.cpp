@@ -57,15 +57,15 @@ AdvertManager* CreateAdvertManager(GameObject* parent) {
   Place(RectTransform::Of(tipText), {0.5f, 0.5f}, {0, 40});
   tipText->SetText(GamesShell().GetCommonLocalization("_Advert_ManualTip"));
   platform::ui::Button* tipClose = platform::ui::CreateButton("TipClose", tipBox->gameObject(), "OK", {240, 90});
-  Place(RectTransform::Of(tipClose), {0.5f, 0}, {170, 80});
+  Place(RectTransform::Of(tipClose), {0.5f, 0}, {0, 80});
   ObjectRef<GameObject> tipRef(tip->gameObject());
   tipClose->onClick.AddListener([tipRef] {
     if (GameObject* t = tipRef.Get()) t->SetActive(false);
   });
   // The tip's other button opens the brush manual on top of the menu.
   platform::ui::Button* tipManual = platform::ui::CreateButton(
-      "TipOpenManual", tipBox->gameObject(), GamesShell().GetCommonLocalization("_OndaviManual_OpenButton"), {300, 90});
-  Place(RectTransform::Of(tipManual), {0.5f, 0}, {-170, 80});
+      "TipOpenManual", tipBox->gameObject(), GamesShell().GetCommonLocalization("_OndaviManual_OpenButton"), {240, 90});
+  Place(RectTransform::Of(tipManual), {0.5f, 0}, {-280, 80});
   ObjectRef<GameObject> parentRef(parent);
   tipManual->onClick.AddListener([tipRef, parentRef] {
     if (GameObject* t = tipRef.Get()) t->SetActive(false);
