@@ -315,6 +315,8 @@ class SettingsMenu : public SlidingMenu {
   void BuildGeneralParts();
   void BuildAccountParts();
   void BuildReminderParts();
+  // The grown-up app's manual-date popup in the look of the shared alert.
+  void StyleReminderPopupAsAlert();
   void LayoutAccountLandscape();
   void TakeGeneralIcons();
   void HidePages();

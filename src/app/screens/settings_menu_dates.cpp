@@ -5,6 +5,7 @@
 #include "app/screens/settings_menu.h"
 #include "app/shell/date_selector_popup.h"
 #include "app/shell/generic_popup_controller.h"
+#include "app/shell/global_ui_controller.h"
 #include "app/shell/ui_time_scroller.h"
 #include "platform/ui/culture.h"
 
@@ -51,6 +52,60 @@ void SettingsMenu::BuildReminderParts() {
       picker->gameObject()->SetParent(reminder_manualSetPopup->gameObject()->Parent());
       picker->gameObject()->SetSiblingIndex(reminder_manualSetPopup->gameObject()->GetSiblingIndex() + 1);
     }
+  if (GrownUp()) StyleReminderPopupAsAlert();
+}
+
+void SettingsMenu::StyleReminderPopupAsAlert() {
+  GenericPopupController* popup = reminder_manualSetPopup.Get();
+  GenericPopupController* alert = GlobalUIController::instance ? GlobalUIController::instance->genericAlert.Get() : nullptr;
+  if (!popup || !alert) return;
+  auto imageOf = [](platform::ui::Button* b) -> Image* { return b ? b->GetComponent<Image>() : nullptr; };
+  auto labelOf = [](platform::ui::Button* b) -> TextLabel* {
+    return b ? b->gameObject()->GetComponentInChildren<TextLabel>(true) : nullptr;
+  };
+  TextLabel* alertConfirmLabel = labelOf(alert->confirmButton.Get());
+  const float maxSize = alertConfirmLabel ? alertConfirmLabel->fontSizeMax : 72;
+  const std::pair<platform::ui::Button*, platform::ui::Button*> pairs[] = {
+      {popup->confirmButton.Get(), alert->confirmButton.Get()}, {popup->cancelButton.Get(), alert->cancelButton.Get()}};
+  for (const auto& [own, shared] : pairs) {
+    Image* to = imageOf(own);
+    Image* from = imageOf(shared);
+    if (to && from) {
+      to->SetSprite(from->GetSprite());
+      to->type = Image::Type::Sliced;
+      to->color = from->color;
+      RectTransform::Of(to->gameObject())->sizeDelta = RectTransform::Of(from->gameObject())->sizeDelta;
+    }
+    TextLabel* label = labelOf(own);
+    TextLabel* sharedLabel = labelOf(shared);
+    if (label && sharedLabel) {
+      label->color = sharedLabel->color;
+      RectTransform* lr = RectTransform::Of(label->gameObject());
+      RectTransform* sr = RectTransform::Of(sharedLabel->gameObject());
+      lr->SetOffsetMin(sr->OffsetMin());
+      lr->SetOffsetMax(sr->OffsetMax());
+      label->enableAutoSizing = true;
+      label->fontSizeMax = maxSize;
+    }
+  }
+  // The buttons' common parent: no sprite, the shared panel's colour, 700 wide.
+  if (popup->confirmButton)
+    if (GameObject* row = popup->confirmButton->gameObject()->Parent())
+      if (Image* image = row->GetComponent<Image>()) {
+        image->SetSprite(platform::ui::SpritePtr());
+        if (alert->panelRect)
+          if (Image* panel = alert->panelRect->gameObject()->GetComponent<Image>()) image->color = panel->color;
+        RectTransform::Of(row)->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, 700);
+      }
+  if (TextLabel* field = reminder_manualReminderDateRich.Get()) {
+    if (GameObject* background = field->gameObject()->Parent())
+      if (Image* image = background->GetComponent<Image>()) image->SetSprite(std::string_view("roundedSquare_50r"));
+    if (TextLabel* cancel = labelOf(alert->cancelButton.Get())) {
+      RectTransform* fr = RectTransform::Of(field->gameObject());
+      fr->SetOffsetMin(RectTransform::Of(cancel->gameObject())->OffsetMin());
+      fr->SetOffsetMax(RectTransform::Of(cancel->gameObject())->OffsetMax());
+    }
+  }
 }
 
 // ---- brush-head reminder ----

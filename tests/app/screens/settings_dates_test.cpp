@@ -108,6 +108,20 @@ TEST_F(SettingsTest, TheReportRangeKeepsItsStartBeforeItsEnd) {
   }
 }
 
+TEST_F(SettingsTest, TheReportPickerOpensOnARealDateBeforeThePageWasShown) {
+  Open(AppType::ONDAVIAPP);
+  EXPECT_EQ(menu->report_DateRange[0], DateTime::Today().AddDays(-1));
+  EXPECT_EQ(menu->report_DateRange[1], DateTime::Today());
+  menu->Button_Report_ChooseDate(0);
+  EXPECT_TRUE(menu->datePopup->gameObject()->ActiveSelf());
+  EXPECT_EQ(menu->datePopup->startDate, DateTime::Today().AddDays(-1));
+  EXPECT_EQ(menu->datePopup->displayYear, DateTime::Today().Year());
+  // Later it opens where it last opened, as the page's picker does.
+  menu->datePopup->startDate = DateTime(2026, 5, 1);
+  menu->Button_Report_ChooseDate(1);
+  EXPECT_EQ(menu->datePopup->startDate, DateTime(2026, 5, 1));
+}
+
 TEST(SettingsEmailTest, ValidateEmailWantsSomethingAfterTheFirstAt) {
   const std::pair<std::string, bool> cases[] = {{"", false}, {"a", false}, {"a@", false}, {"@b", true}, {"a@b", true}};
   for (const auto& [text, valid] : cases) EXPECT_EQ(SettingsMenu::ValidateEmail(text), valid) << text;
