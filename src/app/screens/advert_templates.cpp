@@ -4,6 +4,7 @@
 
 #include "app/screens/advert_manager.h"
 #include "app/screens/device_manual.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/sprite.h"
 #include "platform/ui/templates.h"
@@ -30,6 +31,15 @@ void RegisterSprite(const std::string& name, Vector2 size) {
   platform::ui::Sprites::Register(s);
 }
 
+// Draws (and takes taps) above the scene's connection screen (order 5) and below the global
+// UI layer (order 100).
+void RaiseAboveScene(GameObject* object) {
+  auto* canvas = object->AddComponent<platform::ui::Canvas>();
+  canvas->overrideSorting = true;
+  canvas->sortingOrder = 20;
+  object->AddComponent<platform::ui::GraphicRaycaster>();
+}
+
 void Place(RectTransform* r, Vector2 anchor, Vector2 position) {
   r->anchorMin = r->anchorMax = anchor;
   r->pivot = {0.5f, 0.5f};
@@ -50,6 +60,7 @@ GameObject* BuildSprites(GameObject* parent) {
 AdvertManager* CreateAdvertManager(GameObject* parent) {
   // The tip panel first, beside the manager's object, so it outlives the manager's Shutdown.
   platform::ui::Image* tip = platform::ui::CreatePanel("OndaviTipPanel", parent, platform::ui::Color(0, 0, 0, 0.6f));
+  RaiseAboveScene(tip->gameObject());
   platform::ui::Image* tipBox = platform::ui::CreateImage("TipBox", tip->gameObject(), {820, 420}, "Advert_TipBox");
   Place(tipBox->GetRectTransform(), {0.5f, 0.5f}, {0, 0});
   platform::ui::TextLabel* tipText =
@@ -65,7 +76,7 @@ AdvertManager* CreateAdvertManager(GameObject* parent) {
   // The tip's other button opens the brush manual on top of the menu.
   platform::ui::Button* tipManual = platform::ui::CreateButton(
       "TipOpenManual", tipBox->gameObject(), GamesShell().GetCommonLocalization("_OndaviManual_OpenButton"), {240, 90});
-  Place(RectTransform::Of(tipManual), {0.5f, 0}, {-280, 80});
+  Place(RectTransform::Of(tipManual), {0.5f, 0}, {-265, 80});
   ObjectRef<GameObject> parentRef(parent);
   tipManual->onClick.AddListener([tipRef, parentRef] {
     if (GameObject* t = tipRef.Get()) t->SetActive(false);
@@ -79,6 +90,7 @@ AdvertManager* CreateAdvertManager(GameObject* parent) {
 
   GameObject* host = platform::ui::CreateUIObject("AdvertManager", parent);
   host->SetActive(false);  // wakes once its fields are set
+  RaiseAboveScene(host);
   auto* stretch = RectTransform::Of(host);
   stretch->anchorMin = {0, 0};
   stretch->anchorMax = {1, 1};

@@ -35,6 +35,15 @@ constexpr int kPulsarPages = 5;
 
 std::string L(const std::string& key) { return GamesShell().GetCommonLocalization(key); }
 
+// Draws (and takes taps) above the scene's connection screen (order 5) and below the global
+// UI layer (order 100).
+void RaiseAboveScene(GameObject* object) {
+  auto* canvas = object->AddComponent<platform::ui::Canvas>();
+  canvas->overrideSorting = true;
+  canvas->sortingOrder = 20;
+  object->AddComponent<platform::ui::GraphicRaycaster>();
+}
+
 void RegisterSprite(const std::string& name, Vector2 size) {
   if (platform::ui::Sprites::Exists(name)) return;  // real pictures win
   platform::ui::Sprite s;
@@ -187,6 +196,9 @@ GameObject* BuildAnimatedManual(GameObject* parent) {
   replay->onClick.AddListener([ref] {
     if (MD_Logic* m = ref.Get()) m->ReplayAnimation();
   });
+  // Only buttons take taps: pictures and texts let a tap through to the tap area.
+  for (platform::ui::Graphic* g : host->GetComponentsInChildren<platform::ui::Graphic>(true))
+    if (!g->GetComponent<platform::ui::Button>() && !g->GetComponentInParent<platform::ui::Button>()) g->raycastTarget = false;
   ShowPage(*host, "IntroPage", false);
   return root;
 }
@@ -199,6 +211,7 @@ ManualController* CreateManualController(GameObject* parent) {
   platform::ui::Image* panel = platform::ui::CreatePanel("DeviceManual", parent, platform::ui::Color(1, 1, 1, 1));
   GameObject* root = panel->gameObject();
   root->SetActive(false);  // wakes once its fields are set; closed until ShowManual
+  RaiseAboveScene(root);
 
   platform::ui::TextLabel* header = Label("StepHeader", root, "", {900, 120}, {0, 820}, 56);
   platform::ui::Image* picture = platform::ui::CreateImage("StepImage", root, {700, 700});

@@ -255,7 +255,8 @@ TEST_F(AnimatedManualTest, TapsThroughToTheEndWhichTakesTheLogInOn) {
   EXPECT_EQ(State(), "SonicMode");
   EXPECT_EQ(logic->framedHeader->GetText(), "_OndaviManual_PULSAR_Step4_Header");
   Run(1.0);
-  TapOn("MascotManual/TapArea");
+  // A tap on a picture goes through to the tap area.
+  TapOn("MascotManual/Artwork/Mascot");
   EXPECT_EQ(Step(), 3);
   Run(1.2);
   EXPECT_EQ(State(), "Finish");
