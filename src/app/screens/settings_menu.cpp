@@ -216,6 +216,7 @@ void SettingsMenu::BuildSettingsMenuObj() {
 
   // 4. The pages' own parts.
   BuildGeneralParts();
+  BuildTimerParts();
   BuildReminderParts();
   BuildAccountParts();
 

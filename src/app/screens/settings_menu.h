@@ -253,7 +253,13 @@ class SettingsMenu : public SlidingMenu {
   Ref<UITimeScroller> UITimeScrollerScript;
   Ref<TextLabel> timer_SubHeader;
   Ref<Image> timer_IconImage;
+  Ref<Image> timer_ScrollerBG, timer_ScrollerLineU, timer_ScrollerLineD;
+  Ref<Image> timer_ScrollCover_Top, timer_ScrollCover_Bottom;
+  Ref<platform::ui::ColorGradient> timer_CoverGradient_Top, timer_CoverGradient_Bottom;
   void ShowSubPage_OpenTimerSettings();
+  // The page's parts ("Props": "TimerIcon", "Blue" with "StripeU" and "StripeD"); the grown-up
+  // app's fading covers.
+  void BuildTimerParts();
 
   // ---- calibration, brushing-mode and offline-data pages (settings_menu_brush_pages.cpp) ----
   // The mode panel of subPage_ETBMode and the page of subPage_OfflineData, taken when opened.

@@ -7,6 +7,8 @@
 #include "app/shell/generic_popup_controller.h"
 #include "app/shell/global_ui_controller.h"
 #include "app/shell/ui_time_scroller.h"
+#include "app/games/games_ui_seam.h"
+#include "platform/ui/ui_factory.h"
 #include "platform/ui/culture.h"
 
 namespace app {
@@ -15,6 +17,7 @@ namespace {
 
 using platform::engine::ValueList;
 using platform::ui::DateTime;
+using UiColor = platform::ui::Color;
 
 bool GrownUp() { return GamesShell().currentApp() == gseam::AppType::GROWNUPAPP; }
 bool Family() { return GamesShell().currentApp() == gseam::AppType::ONDAVIAPP; }
@@ -228,12 +231,87 @@ bool SettingsMenu::ValidateEmail(const std::string& emailIn) {
 
 // ---- brushing time ----
 
-void SettingsMenu::ShowSubPage_OpenTimerSettings() {
-  if (Family()) SendHost("SetHeader", HeaderPair(L("_ParentsMenu_Timer_Button")));
-  if (TextLabel* header = timer_SubHeader.Get()) {
-    header->SetText(L("_ParentsMenu_Timer_Header"));
-    if (GrownUp()) header->color = GamesShell().themeTextColour();
+void SettingsMenu::BuildTimerParts() {
+  GameObject* page = subPage_BrushingTime.Get();
+  if (!page) return;
+  if (GameObject* props = page->FindChild("Props")) {
+    if (GameObject* icon = props->FindChild("TimerIcon")) timer_IconImage = icon->GetComponent<Image>();
+    if (GameObject* blue = props->FindChild("Blue")) {
+      timer_ScrollerBG = blue->GetComponent<Image>();
+      if (GameObject* u = blue->FindChild("StripeU")) timer_ScrollerLineU = u->GetComponent<Image>();
+      if (GameObject* d = blue->FindChild("StripeD")) timer_ScrollerLineD = d->GetComponent<Image>();
+    }
   }
+  if (!timer_SubHeader) timer_SubHeader = page->GetComponentInChildren<TextLabel>(true);
+  if (!GrownUp()) return;
+  Image* background = timer_ScrollerBG.Get();
+  if (!background) return;
+  const UiColor shown = background->color;
+  background->color = UiColor(shown.r, shown.g, shown.b, 0);
+  // Fading covers above and below the drum's middle, half as high as the band each.
+  RectTransform* br = RectTransform::Of(background->gameObject());
+  const float h = br->Size().y;
+  auto cover = [&](const std::string& name, float dy) -> Image* {
+    GameObject* g = platform::ui::CreateUIObject(name, background->gameObject()->Parent());
+    RectTransform* r = RectTransform::Of(g);
+    r->SetLocalScale({1, 1, 1});
+    r->anchorMin = br->anchorMin;
+    r->anchorMax = br->anchorMax;
+    r->pivot = br->pivot;
+    r->SetOffsetMin({0, 0});
+    r->SetOffsetMax({0, 0});
+    r->sizeDelta = {br->sizeDelta.x, h * 0.5f};
+    r->anchoredPosition = {br->anchoredPosition.x, br->anchoredPosition.y + dy};
+    Image* image = g->AddComponent<Image>();
+    image->raycastTarget = false;
+    image->color = shown;
+    return image;
+  };
+  timer_ScrollCover_Top = cover("ScrollCover_Top", h * 0.25f);
+  timer_ScrollCover_Bottom = cover("ScrollCover_Bottom", -h * 0.25f);
+  timer_CoverGradient_Top = timer_ScrollCover_Top->gameObject()->AddComponent<platform::ui::ColorGradient>();
+  timer_CoverGradient_Bottom = timer_ScrollCover_Bottom->gameObject()->AddComponent<platform::ui::ColorGradient>();
+  timer_CoverGradient_Top->SetVertical(UiColor(1, 1, 1, 1), UiColor(1, 1, 1, 0));
+  timer_CoverGradient_Bottom->SetVertical(UiColor(1, 1, 1, 0), UiColor(1, 1, 1, 1));
+}
+
+void SettingsMenu::ShowSubPage_OpenTimerSettings() {
+  GamesShellSeam& shell = GamesShell();
+  // 1.
+  if (Family()) SendHost("SetHeader", HeaderPair(L("_ParentsMenu_Timer_Button")));
+  // 2. Landscape: the icon stands on the sub-header's middle line.
+  if (!shell.isPortrait())
+    if (Image* icon = timer_IconImage.Get())
+      if (TextLabel* header = timer_SubHeader.Get()) {
+        RectTransform* hr = RectTransform::Of(header->gameObject());
+        RectTransform* ir = RectTransform::Of(icon->gameObject());
+        ir->pivot = {0.5f, 0};
+        ir->anchoredPosition = {0, hr->anchoredPosition.y + hr->Size().y * 0.5f};
+        ir->sizeDelta = {100, 100};
+      }
+  // 3.
+  const UiColor darkBlue = gseam::CorporateColors::RebrandColours::darkBlue();
+  if (GrownUp()) {
+    for (Image* c : {timer_ScrollCover_Top.Get(), timer_ScrollCover_Bottom.Get()})
+      if (c) c->gameObject()->SetActive(false);
+    if (TextLabel* header = timer_SubHeader.Get()) header->color = shell.themeTextColour();
+    const app::Color bright = GlobalUIController::ThemeColours::brightBlue();
+    const UiColor iconColour =
+        shell.appTheme() == gseam::UITheme::Light ? darkBlue : UiColor(bright.r, bright.g, bright.b, bright.a);
+    if (Image* icon = timer_IconImage.Get()) icon->color = iconColour;
+    for (Image* line : {timer_ScrollerLineU.Get(), timer_ScrollerLineD.Get()})
+      if (line) line->color = iconColour;
+    if (UITimeScroller* scroller = UITimeScrollerScript.Get()) {
+      // Also the drum's own colour: it writes its labels again when it first starts.
+      scroller->textColor = shell.themeTextColour();
+      for (TextLabel* label : scroller->gameObject()->GetComponentsInChildren<TextLabel>(true))
+        label->color = shell.themeTextColour();
+    }
+  } else if (Image* icon = timer_IconImage.Get()) {
+    icon->color = darkBlue;
+  }
+  // 4.
+  if (TextLabel* header = timer_SubHeader.Get()) header->SetText(L("_ParentsMenu_Timer_Header"));
 }
 
 void SettingsMenu::Button_ActivateTimerSettings() {

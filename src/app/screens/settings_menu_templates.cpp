@@ -233,6 +233,19 @@ void BuildTimerPage(SettingsMenu* menu, GameObject* area) {
   header->alignment = TextAlignment::Center;
   header->color = kInk;
   menu->timer_SubHeader = header;
+  // The icon, and the band behind the drum's middle label with its two stripes.
+  GameObject* props = platform::ui::CreateUIObject("Props", page);
+  RectTransform::Of(props)->Stretch();
+  Image* icon = platform::ui::CreateImage("TimerIcon", props, {120, 120}, "Settings_Icon_Timer");
+  Pin(RectTransform::Of(icon), {0.5f, 1}, {0.5f, 1}, {0, -kHeaderSpace - 150});
+  Image* band = platform::ui::CreateImage("Blue", props, {600, 150});
+  Pin(RectTransform::Of(band), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -100});
+  band->color = UiColor::FromBytes(0xDD, 0xE9, 0xF5);
+  for (const auto& [name, y] : {std::pair<const char*, float>{"StripeU", 75}, {"StripeD", -75}}) {
+    Image* stripe = platform::ui::CreateImage(name, band->gameObject(), {600, 4});
+    Pin(RectTransform::Of(stripe), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, y});
+    stripe->color = kBlue;
+  }
   // Two to three minutes in steps of 15 s.
   app::UITimeScroller* scroller = app::CreateTimeScroller(page, {600, 600}, 120, 15, 5);
   Pin(RectTransform::Of(scroller->gameObject()), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -100});

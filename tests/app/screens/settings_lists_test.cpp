@@ -133,6 +133,52 @@ TEST_F(SettingsListsTest, ALanguageChangeTellsTheHostsOfTheEdition) {
   EXPECT_EQ(uiManager->updates, 1);  // only the carousel edition's scene has one
 }
 
+// ---- brushing time ----
+
+TEST_F(SettingsListsTest, TheBrushingTimePageTakesTheEditionsColours) {
+  struct Case {
+    AppType edition;
+    app::gseam::UITheme theme;
+    bool covers;
+    platform::ui::Color icon;
+  };
+  const platform::ui::Color darkBlue = platform::ui::Color::FromBytes(0x04, 0x27, 0x51);
+  const app::Color b = app::GlobalUIController::ThemeColours::brightBlue();
+  const platform::ui::Color bright(b.r, b.g, b.b, b.a);
+  const Case cases[] = {
+      {AppType::VELLORA, app::gseam::UITheme::Light, false, darkBlue},
+      {AppType::GROWNUPAPP, app::gseam::UITheme::Light, true, darkBlue},
+      {AppType::GROWNUPAPP, app::gseam::UITheme::Dark, true, bright},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.edition) * 10 + static_cast<int>(c.theme));
+    shell->theme = c.theme;
+    Open(c.edition, {"Mia"});
+    ASSERT_TRUE(menu->timer_IconImage && menu->timer_ScrollerBG && menu->timer_ScrollerLineU);
+    EXPECT_EQ(static_cast<bool>(menu->timer_ScrollCover_Top), c.covers);
+    EXPECT_EQ(static_cast<bool>(menu->timer_CoverGradient_Bottom), c.covers);
+    if (c.covers) {
+      EXPECT_EQ(menu->timer_ScrollerBG->color.a, 0);
+      const auto* bg = platform::ui::RectTransform::Of(menu->timer_ScrollerBG->gameObject());
+      const auto* top = platform::ui::RectTransform::Of(menu->timer_ScrollCover_Top->gameObject());
+      EXPECT_EQ(top->Size().y, bg->Size().y * 0.5f);
+      EXPECT_EQ(top->anchoredPosition.y, bg->anchoredPosition.y + bg->Size().y * 0.25f);
+      EXPECT_FALSE(menu->timer_ScrollCover_Top->raycastTarget);
+    }
+    menu->OpenSubPage(SettingsMenu::BrushingTime);
+    Run(0.3);
+    EXPECT_EQ(menu->timer_IconImage->color, c.icon);
+    if (c.covers) {
+      EXPECT_FALSE(menu->timer_ScrollCover_Top->gameObject()->ActiveSelf());
+      EXPECT_FALSE(menu->timer_ScrollCover_Bottom->gameObject()->ActiveSelf());
+      EXPECT_EQ(menu->timer_ScrollerLineD->color, c.icon);
+      for (auto* label : menu->UITimeScrollerScript->gameObject()->GetComponentsInChildren<platform::ui::TextLabel>(true))
+        EXPECT_EQ(label->color, shell->textColour);
+    }
+    Close();
+  }
+}
+
 // ---- profile deletion ----
 
 TEST_F(SettingsListsTest, TheDeletionPageOffersOneRowPerProfile) {
