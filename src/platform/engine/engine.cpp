@@ -300,7 +300,7 @@ Engine::Engine() : r_(std::make_unique<detail::Registry>()) {
   if (!g_current.compare_exchange_strong(expected, this))
     throw EngineError("Another engine exists; destroy it before creating a new one.");
   MainThreadDispatcher::Create();
-  MainThreadDispatcher::SetMainThread(r_->main_thread);
+  MainThreadDispatcher::SetMainThread(r_->main_thread.load());
   r_->session_mark = Clock::Default().SecondsSinceStartup();
   Input::ResetToDefaults();
 }
@@ -353,7 +353,7 @@ void Engine::Tick(double unscaled_dt) {
     return;
   }
   r.main_thread = std::this_thread::get_id();
-  MainThreadDispatcher::SetMainThread(r.main_thread);
+  MainThreadDispatcher::SetMainThread(r.main_thread.load());
   r.last_tick = Clock::Default().Now();
 
   // 1. Time and input.

@@ -1,6 +1,7 @@
 #pragma once
 // Engine internals shared by the engine's own sources; not for use outside this folder.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,7 +42,9 @@ enum Phase { kOutside = 0, kStartOfFrame, kUpdate, kCoroutines, kEndOfFrame, kCl
 
 struct Registry {
   Engine* self = nullptr;
-  std::thread::id main_thread;
+  // Read by worker threads (log lines ask whether they run on the main thread) while
+  // the frame loop may set it again, hence atomic.
+  std::atomic<std::thread::id> main_thread;
 
   std::vector<std::unique_ptr<GameObject>> owned;  // creation order
   std::vector<ObjectRef<Component>> components;    // creation order
