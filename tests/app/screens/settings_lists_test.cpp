@@ -133,6 +133,26 @@ TEST_F(SettingsListsTest, ALanguageChangeTellsTheHostsOfTheEdition) {
   EXPECT_EQ(uiManager->updates, 1);  // only the carousel edition's scene has one
 }
 
+// ---- the template's layout ----
+
+TEST_F(SettingsListsTest, TheBackButtonShowsOnSubPagesOnlyAndAboveTheirLists) {
+  Open(AppType::ONDAVIAPP);  // opened by the host's ShowMainPage
+  EXPECT_FALSE(menu->backButton->ActiveSelf());
+  for (int page : {SettingsMenu::General, SettingsMenu::Language}) {
+    SCOPED_TRACE(page);
+    menu->OpenSubPage(page);
+    Run(0.3);
+    ASSERT_TRUE(menu->backButton->ActiveInHierarchy());
+    const float backBottom = platform::ui::RectTransform::Of(menu->backButton.Get())->WorldRect().yMin();
+    platform::ui::Button* first = page == SettingsMenu::General ? menu->generalPageButton[1].Get() : LanguageRow(0);
+    const auto rowRect = platform::ui::RectTransform::Of(first->gameObject())->WorldRect();
+    EXPECT_GE(backBottom, rowRect.yMin() + rowRect.height) << "the back button overlaps the first row";
+    menu->BackButton();
+    Run(0.3);
+    EXPECT_FALSE(menu->backButton->ActiveSelf());
+  }
+}
+
 // ---- brushing time ----
 
 TEST_F(SettingsListsTest, TheBrushingTimePageTakesTheEditionsColours) {
