@@ -415,5 +415,28 @@ TEST(AppCommandTest, TheGrownUpPageLogsInAgainstTheLocalBackend) {
   EXPECT_NE(r.err.find("--known-account takes EMAIL:PASSWORD"), std::string::npos) << r.err;
 }
 
+TEST(AppCommandTest, RegistrationPlaysTheAnimatedManualAndGoesOnIntoTheApp) {
+  testing_support::TempDir dir, data;
+  // The registration fields, the terms, Confirm, the result's close; then the manual: the
+  // clip-on brush, two taps a second apart, a tap on its picture and the end button.
+  testing_support::WriteFile(dir.path() / "register.txt",
+                             "2.5 tap 527 1501\n2.7 type Anna\n3 tap 527 1360\n3.2 type Berg\n"
+                             "3.5 tap 527 1220\n3.7 type anna.berg@example.com\n"
+                             "4 tap 400 1080\n4.2 type Secret123!\n4.5 tap 400 940\n4.7 type Secret123!\n"
+                             "5 tap 149 800\n5.5 tap 539 342\n7.2 tap 890 1261\n"
+                             "10.2 tap 300 710\n11.5 tap 540 1500\n13 tap 540 1500\n14.3 tap 540 660\n");
+  RunResult r = tooltest::Run({"app", "--headless", "--edition", "VELLORA", "--date", "2026-06-15", "--script",
+                               (dir.path() / "register.txt").string(), "--data-dir", data.str(), "--seconds",
+                               "17"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  const auto playing = r.out.find("device manual playing");
+  const auto ended = r.out.find("device manual ended");
+  ASSERT_NE(playing, std::string::npos) << r.out;
+  ASSERT_NE(ended, std::string::npos) << r.out;
+  EXPECT_LT(r.out.find("log-in page closed"), playing);
+  EXPECT_LT(playing, ended);
+  EXPECT_NE(r.out.find("got POST /api/v1/account/register"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace tooltest

@@ -509,6 +509,13 @@ class AppRun {
       std::printf("  %6.2f s  alert: %s\n", world_->Elapsed(), text.c_str());
     }
     alertOpen_ = open;
+    // The animated device manual after a registration, as it plays and ends.
+    platform::engine::Component* manual = app::StartLogin::mascotManual.Get();
+    const bool manualShown = manual && manual->gameObject()->ActiveInHierarchy();
+    if (manualShown != manualShown_) {
+      std::printf("  %6.2f s  device manual %s\n", world_->Elapsed(), manualShown ? "playing" : "ended");
+      manualShown_ = manualShown;
+    }
   }
 
   // The score cache's fetch or sync as it starts and ends, and the loading layer going once
@@ -1000,6 +1007,7 @@ class AppRun {
   static constexpr const char* kTourEmail = "family@example.com";
   static constexpr double kLongestTour = 900;
   bool loginPageShown_ = false;
+  bool manualShown_ = false;
   bool alertOpen_ = false;
   int scoreCacheState_ = -1;
   bool scoreLayerNote_ = false;

@@ -44,7 +44,9 @@ std::string ManualController::ModeName(tMode mode) { return mode == tMode::PULSA
 
 std::string ManualController::KeyPrefix(tMode mode) { return "_OndaviManual_" + ModeName(mode); }
 
-std::string ManualController::T(const std::string& key) const { return Shared(KeyPrefix(m_currentMode) + key); }
+std::string ManualController::T(const std::string& key) const {
+  return Shared(KeyPrefix(m_currentMode) + key);
+}
 
 void ManualController::ShowManual() {
   gameObject()->SetActive(true);
@@ -68,7 +70,8 @@ void ManualController::InitialiseManual() {
   float used = 0;
   if (RectTransform* header = RectTransform::Of(stepHeaderRich.Get()))
     used += std::fabs(header->anchoredPosition.y) + header->Size().y;
-  if (RectTransform* area = controlAreaRect.Get()) used += std::fabs(area->anchoredPosition.y) + 0.5f * area->Size().y;
+  if (RectTransform* area = controlAreaRect.Get())
+    used += std::fabs(area->anchoredPosition.y) + 0.5f * area->Size().y;
   maxContentHeight = parentHeight - used - 60;
 
   // 3. Picture above the text in portrait; side by side in the landscape edition.
@@ -123,7 +126,8 @@ void ManualController::UpdateManualStepText() {
   const std::string pp = "\n\n";
   manualText.clear();
   manualText.push_back(T("_Step1_Text"));
-  std::string two = "1) " + T("_Step2_Text_1") + "\n\n2) " + T("_Step2_Text_2") + "\n\n3) " + T("_Step2_Text_3");
+  std::string two =
+      "1) " + T("_Step2_Text_1") + "\n\n2) " + T("_Step2_Text_2") + "\n\n3) " + T("_Step2_Text_3");
   if (m_currentMode == tMode::GEN) two += pp + T("_Step2_Text_4");
   manualText.push_back(two);
   manualText.push_back(T("_Step3_Text"));
@@ -144,7 +148,8 @@ void ManualController::SetCurrentPage(int page) {
                                 Shared("_OndaviManual_Of") + " " + std::to_string(manualText.size()));
   if (platform::ui::Image* image = stepImage.Get())
     image->SetSprite(page >= 0 && index < manualImageSequence.size() ? manualImageSequence[index] : nullptr);
-  if (RectTransform* box = RectTransform::Of(textboxObj.Get())) box->sizeDelta = page == 1 ? largeTextWindow : normalTextWindow;
+  if (RectTransform* box = RectTransform::Of(textboxObj.Get()))
+    box->sizeDelta = page == 1 ? largeTextWindow : normalTextWindow;
   if (platform::ui::Button* left = m_leftArrow.Get()) left->SetInteractable(page > 0);
 }
 
@@ -222,17 +227,26 @@ void MD_Logic::AllowUserInput() { blockInputTemporarily = false; }
 
 void MD_Logic::ChooseBrushType(bool isSonic) {
   if (platform::ui::Animator* a = anim.Get()) a->SetBool("IsSonic", isSonic);
-  if (platform::ui::Image* front = BrushImageFront.Get()) front->SetSprite(isSonic ? sonicBrushFront : genBrushFront);
-  if (platform::ui::Image* back = BrushImageBack.Get()) back->SetSprite(isSonic ? sonicBrushBack : genBrushBack);
+  if (platform::ui::Image* front = BrushImageFront.Get())
+    front->SetSprite(isSonic ? sonicBrushFront : genBrushFront);
+  if (platform::ui::Image* back = BrushImageBack.Get())
+    back->SetSprite(isSonic ? sonicBrushBack : genBrushBack);
   PlayNextAnimation();
 }
 
 void MD_Logic::ChangeFramedHeader(int idOrdered) {
   switch (idOrdered) {
-    case 0: SetText(framedHeader, Shared("_OndaviManual_Title_Charge")); break;
-    case 1: SetText(framedHeader, Shared("_OndaviManual_GEN_Step3_Header")); break;
-    case 2: SetText(framedHeader, Shared("_OndaviManual_PULSAR_Step4_Header")); break;
-    default: break;
+    case 0:
+      SetText(framedHeader, Shared("_OndaviManual_Title_Charge"));
+      break;
+    case 1:
+      SetText(framedHeader, Shared("_OndaviManual_GEN_Step3_Header"));
+      break;
+    case 2:
+      SetText(framedHeader, Shared("_OndaviManual_PULSAR_Step4_Header"));
+      break;
+    default:
+      break;
   }
 }
 
@@ -272,7 +286,8 @@ void MDResolutionHelper::Start() {
   bool landscape = false;
   if (auto* scaler = GetComponentInParent<platform::ui::CanvasScaler>())
     landscape = scaler->referenceResolution.x > scaler->referenceResolution.y;
-  const float f = ScaleFactor(platform::engine::Screen::Width(), platform::engine::Screen::Height(), landscape);
+  const float f =
+      ScaleFactor(platform::engine::Screen::Width(), platform::engine::Screen::Height(), landscape);
   if (auto* t = platform::ui::Transform::Of(gameObject())) {
     const auto s = t->LocalScale();
     t->SetLocalScale({s.x * f, s.y * f, 1});

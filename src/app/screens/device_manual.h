@@ -48,7 +48,8 @@ class ManualController : public platform::engine::Behaviour {
   Ref<GameObject> textboxObj, controlArea;
   Ref<platform::ui::TextLabel> stepHeaderRich, slideTextRich, stepProgressRich;
   Ref<GameObject> modeSelect;
-  Ref<platform::ui::TextLabel> selectHeaderRich, selectCaptionRich, optionLabel_GenRich, optionLabel_PulsarRich;
+  Ref<platform::ui::TextLabel> selectHeaderRich, selectCaptionRich, optionLabel_GenRich,
+      optionLabel_PulsarRich;
   Ref<platform::ui::Button> optionButton_Gen, optionButton_Pulsar;
 
   // ---- state ----

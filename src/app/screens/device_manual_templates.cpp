@@ -60,16 +60,16 @@ void Place(GameObject* object, Vector2 position) {
   if (RectTransform* r = RectTransform::Of(object)) r->anchoredPosition = position;
 }
 
-platform::ui::TextLabel* Label(const std::string& name, GameObject* parent, const std::string& text, Vector2 size,
-                               Vector2 position, float fontSize) {
+platform::ui::TextLabel* Label(const std::string& name, GameObject* parent, const std::string& text,
+                               Vector2 size, Vector2 position, float fontSize) {
   platform::ui::TextLabel* label = platform::ui::CreateText(name, parent, text, size, fontSize);
   label->alignment = platform::ui::TextAlignment::Center;
   Place(label->gameObject(), position);
   return label;
 }
 
-platform::ui::Button* Button(const std::string& name, GameObject* parent, const std::string& text, Vector2 size,
-                             Vector2 position) {
+platform::ui::Button* Button(const std::string& name, GameObject* parent, const std::string& text,
+                             Vector2 size, Vector2 position) {
   platform::ui::Button* button = platform::ui::CreateButton(name, parent, text, size);
   Place(button->gameObject(), position);
   return button;
@@ -138,7 +138,9 @@ GameObject* BuildAnimatedManual(GameObject* parent) {
   GameObject* artwork = platform::ui::CreateUIObject("Artwork", host);
   RectTransform::Of(artwork)->sizeDelta = {800, 1280};
   auto* helper = artwork->AddComponent<MDResolutionHelper>();
-  platform::ui::CreateImage("Mascot", artwork, {360, 360}, "Manual_Mascot")->GetRectTransform()->anchoredPosition = {0, 420};
+  platform::ui::CreateImage("Mascot", artwork, {360, 360}, "Manual_Mascot")
+      ->GetRectTransform()
+      ->anchoredPosition = {0, 420};
 
   GameObject* intro = platform::ui::CreateUIObject("IntroPage", host);
   RectTransform::Of(intro)->Stretch();
@@ -149,22 +151,26 @@ GameObject* BuildAnimatedManual(GameObject* parent) {
   platform::ui::TextLabel* chooseText = Label("ChooseBrushText", choose, "", {900, 160}, {0, 80}, 56);
   platform::ui::Button* gen =
       Button("GenButton", choose, L("_OndaviManual_ModeSelect_DeviceLabel_GEN"), {420, 160}, {-240, -250});
-  platform::ui::Button* sonic =
-      Button("SonicButton", choose, L("_OndaviManual_ModeSelect_DeviceLabel_PULSAR"), {420, 160}, {240, -250});
+  platform::ui::Button* sonic = Button(
+      "SonicButton", choose, L("_OndaviManual_ModeSelect_DeviceLabel_PULSAR"), {420, 160}, {240, -250});
 
   GameObject* step = platform::ui::CreateUIObject("StepPage", host);
   RectTransform::Of(step)->Stretch();
   platform::ui::TextLabel* header = Label("FramedHeader", step, "", {900, 160}, {0, 760}, 60);
-  platform::ui::Image* front = platform::ui::CreateImage("BrushImageFront", step, {220, 640}, "Manual_GenBrush_Front");
+  platform::ui::Image* front =
+      platform::ui::CreateImage("BrushImageFront", step, {220, 640}, "Manual_GenBrush_Front");
   front->GetRectTransform()->anchoredPosition = {-160, -220};
-  platform::ui::Image* back = platform::ui::CreateImage("BrushImageBack", step, {220, 640}, "Manual_GenBrush_Back");
+  platform::ui::Image* back =
+      platform::ui::CreateImage("BrushImageBack", step, {220, 640}, "Manual_GenBrush_Back");
   back->GetRectTransform()->anchoredPosition = {160, -220};
-  platform::ui::TextLabel* hint = Label("TapHint", step, L("_OndaviManual_TapToContinue"), {900, 100}, {0, -800}, 40);
+  platform::ui::TextLabel* hint =
+      Label("TapHint", step, L("_OndaviManual_TapToContinue"), {900, 100}, {0, -800}, 40);
 
   GameObject* end = platform::ui::CreateUIObject("EndPage", host);
   RectTransform::Of(end)->Stretch();
   platform::ui::Button* endButton = Button("EndButton", end, "", {560, 160}, {0, -300});
-  platform::ui::Button* replay = Button("ReplayButton", end, L("_OndaviManual_Replay"), {560, 140}, {0, -520});
+  platform::ui::Button* replay =
+      Button("ReplayButton", end, L("_OndaviManual_Replay"), {560, 140}, {0, -520});
 
   auto* animator = host->AddComponent<platform::ui::Animator>();
   animator->SetController(kMascotController);
@@ -198,7 +204,8 @@ GameObject* BuildAnimatedManual(GameObject* parent) {
   });
   // Only buttons take taps: pictures and texts let a tap through to the tap area.
   for (platform::ui::Graphic* g : host->GetComponentsInChildren<platform::ui::Graphic>(true))
-    if (!g->GetComponent<platform::ui::Button>() && !g->GetComponentInParent<platform::ui::Button>()) g->raycastTarget = false;
+    if (!g->GetComponent<platform::ui::Button>() && !g->GetComponentInParent<platform::ui::Button>())
+      g->raycastTarget = false;
   ShowPage(*host, "IntroPage", false);
   return root;
 }
@@ -208,7 +215,8 @@ GameObject* BuildAnimatedManual(GameObject* parent) {
 // ---------------------------------------------------------------- paged manual
 
 ManualController* CreateManualController(GameObject* parent) {
-  platform::ui::Image* panel = platform::ui::CreatePanel("DeviceManual", parent, platform::ui::Color(1, 1, 1, 1));
+  platform::ui::Image* panel =
+      platform::ui::CreatePanel("DeviceManual", parent, platform::ui::Color(1, 1, 1, 1));
   GameObject* root = panel->gameObject();
   root->SetActive(false);  // wakes once its fields are set; closed until ShowManual
   RaiseAboveScene(root);
@@ -226,24 +234,32 @@ ManualController* CreateManualController(GameObject* parent) {
   platform::ui::Button* left = Button("LeftArrow", controls, "<", {160, 140}, {-400, 0});
   platform::ui::Button* right = Button("RightArrow", controls, ">", {160, 140}, {400, 0});
 
-  platform::ui::Image* choice = platform::ui::CreatePanel("ModeSelect", root, platform::ui::Color(1, 1, 1, 1));
-  platform::ui::TextLabel* selectHeader = Label("SelectHeader", choice->gameObject(), "", {900, 120}, {0, 700}, 56);
-  platform::ui::TextLabel* selectCaption = Label("SelectCaption", choice->gameObject(), "", {900, 120}, {0, 540}, 40);
+  platform::ui::Image* choice =
+      platform::ui::CreatePanel("ModeSelect", root, platform::ui::Color(1, 1, 1, 1));
+  platform::ui::TextLabel* selectHeader =
+      Label("SelectHeader", choice->gameObject(), "", {900, 120}, {0, 700}, 56);
+  platform::ui::TextLabel* selectCaption =
+      Label("SelectCaption", choice->gameObject(), "", {900, 120}, {0, 540}, 40);
   platform::ui::Button* genOption = Button("OptionGen", choice->gameObject(), "", {420, 420}, {-240, 0});
   platform::ui::Button* pulsarOption = Button("OptionPulsar", choice->gameObject(), "", {420, 420}, {240, 0});
   if (auto* image = genOption->GetComponent<platform::ui::Image>()) image->SetSprite("Manual_GenBrush_Front");
-  if (auto* image = pulsarOption->GetComponent<platform::ui::Image>()) image->SetSprite("Manual_SonicBrush_Front");
-  platform::ui::TextLabel* genLabel = Label("LabelGen", choice->gameObject(), "", {420, 100}, {-240, -280}, 40);
-  platform::ui::TextLabel* pulsarLabel = Label("LabelPulsar", choice->gameObject(), "", {420, 100}, {240, -280}, 40);
+  if (auto* image = pulsarOption->GetComponent<platform::ui::Image>())
+    image->SetSprite("Manual_SonicBrush_Front");
+  platform::ui::TextLabel* genLabel =
+      Label("LabelGen", choice->gameObject(), "", {420, 100}, {-240, -280}, 40);
+  platform::ui::TextLabel* pulsarLabel =
+      Label("LabelPulsar", choice->gameObject(), "", {420, 100}, {240, -280}, 40);
 
   auto* manual = root->AddComponent<ManualController>();
   manual->m_leftArrow = left;
   manual->m_rightArrow = right;
   manual->stepImage = picture;
   for (int p = 0; p < kGenPages; ++p)
-    manual->stepImageSource.push_back(platform::ui::Sprites::Get(PageSprite(ManualController::tMode::GEN, p)));
+    manual->stepImageSource.push_back(
+        platform::ui::Sprites::Get(PageSprite(ManualController::tMode::GEN, p)));
   for (int p = 0; p < kPulsarPages; ++p)
-    manual->etbImageSource.push_back(platform::ui::Sprites::Get(PageSprite(ManualController::tMode::PULSAR, p)));
+    manual->etbImageSource.push_back(
+        platform::ui::Sprites::Get(PageSprite(ManualController::tMode::PULSAR, p)));
   manual->textboxObj = textbox;
   manual->controlArea = controls;
   manual->stepHeaderRich = header;
@@ -275,10 +291,11 @@ ManualController* CreateManualController(GameObject* parent) {
 
 void RegisterManualTemplates() {
   for (int p = 0; p < kGenPages; ++p) RegisterSprite(PageSprite(ManualController::tMode::GEN, p), {700, 700});
-  for (int p = 0; p < kPulsarPages; ++p) RegisterSprite(PageSprite(ManualController::tMode::PULSAR, p), {700, 700});
+  for (int p = 0; p < kPulsarPages; ++p)
+    RegisterSprite(PageSprite(ManualController::tMode::PULSAR, p), {700, 700});
   RegisterSprite("Manual_Mascot", {360, 360});
-  for (const char* name : {"Manual_GenBrush_Front", "Manual_GenBrush_Back", "Manual_SonicBrush_Front",
-                           "Manual_SonicBrush_Back"})
+  for (const char* name :
+       {"Manual_GenBrush_Front", "Manual_GenBrush_Back", "Manual_SonicBrush_Front", "Manual_SonicBrush_Back"})
     RegisterSprite(name, {220, 640});
   RegisterMascotController();
   platform::ui::Templates::Register(kManualPath, BuildAnimatedManual);

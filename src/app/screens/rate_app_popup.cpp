@@ -51,8 +51,8 @@ std::string EditionStoreLink() {
 }
 
 std::string FeedbackMailLink() {
-  return "mailto:" + AccountAddresses::FeedbackEmail() + "?subject=" +
-         RateAppPopup::MyEscapeURL(platform::engine::Application::ProductName() + " Feedback") +
+  return "mailto:" + AccountAddresses::FeedbackEmail() +
+         "?subject=" + RateAppPopup::MyEscapeURL(platform::engine::Application::ProductName() + " Feedback") +
          "&body=" + RateAppPopup::MyEscapeURL("");
 }
 
@@ -70,7 +70,8 @@ void RateAppPopup::OnEnable() {
   // 2.
   const bool grownUp = GrownUp();
   if (platform::ui::Button* b = continueButton.Get())
-    if (auto* image = b->GetComponent<platform::ui::Image>()) image->color = Ui(grownUp ? Rebrand::lightGreen : Rebrand::darkBlue);
+    if (auto* image = b->GetComponent<platform::ui::Image>())
+      image->color = Ui(grownUp ? Rebrand::lightGreen : Rebrand::darkBlue);
   SetColour(headerText, Rebrand::darkBlue);
   SetColour(subheaderText, Rebrand::darkBlue);
   SetColour(skipLabel, Rebrand::darkBlue);
@@ -184,9 +185,14 @@ void FeedBack::Button_Confrim() {
       SetText(buttonText1, L("_FEEDBACK4"));
       buttonF = 1;
       break;
-    case 1: StoreLink(); break;
-    case 2: SendEmailF(); break;
-    default: break;
+    case 1:
+      StoreLink();
+      break;
+    case 2:
+      SendEmailF();
+      break;
+    default:
+      break;
   }
 }
 
@@ -199,13 +205,17 @@ void FeedBack::Button_Cancel() {
       buttonF = 2;
       break;
     case 1:
-    case 2: CloseWindow(); break;
-    default: break;
+    case 2:
+      CloseWindow();
+      break;
+    default:
+      break;
   }
 }
 
 void FeedBack::StoreLink() {
-  if (!Ondavi::OVSettings::IsProductionBuild) Ondavi::OVDebug::Log(platform::engine::Application::ProductName());
+  if (!Ondavi::OVSettings::IsProductionBuild)
+    Ondavi::OVDebug::Log(platform::engine::Application::ProductName());
   platform::engine::Application::OpenURL(EditionStoreLink());
   CloseWindow();
 }

@@ -40,11 +40,12 @@ platform::ui::TextLabel* Label(const std::string& name, GameObject* parent, Vect
 
 // `adults`: the grown-up app's look (its own mascot pictures and a wider box).
 GameObject* BuildRatePopup(GameObject* parent, bool adults) {
-  platform::ui::Image* shade =
-      platform::ui::CreatePanel(adults ? "RateAppPopupAdults" : "RateAppPopup", parent, platform::ui::Color(0, 0, 0, 0.6f));
+  platform::ui::Image* shade = platform::ui::CreatePanel(adults ? "RateAppPopupAdults" : "RateAppPopup",
+                                                         parent, platform::ui::Color(0, 0, 0, 0.6f));
   GameObject* root = shade->gameObject();
   root->SetActive(false);  // wakes once its fields are set
-  platform::ui::Image* box = platform::ui::CreateImage("Box", root, {adults ? 960.0f : 900.0f, 1240}, "RateApp_Box");
+  platform::ui::Image* box =
+      platform::ui::CreateImage("Box", root, {adults ? 960.0f : 900.0f, 1240}, "RateApp_Box");
 
   auto* popup = root->AddComponent<RateAppPopup>();
   popup->headerText = Label("Header", box->gameObject(), {820, 120}, {0, 520}, 56);
@@ -58,7 +59,8 @@ GameObject* BuildRatePopup(GameObject* parent, bool adults) {
 
   ObjectRef<RateAppPopup> ref(popup);
   for (int i = 0; i < kRatingSteps; ++i) {
-    platform::ui::Button* star = platform::ui::CreateButton("Star" + std::to_string(i + 1), box->gameObject(), "", {140, 140});
+    platform::ui::Button* star =
+        platform::ui::CreateButton("Star" + std::to_string(i + 1), box->gameObject(), "", {140, 140});
     Place(star->gameObject(), {static_cast<float>(-320 + 160 * i), -150});
     auto* image = star->GetComponent<platform::ui::Image>();
     image->SetSprite("RateApp_Star");
@@ -71,7 +73,8 @@ GameObject* BuildRatePopup(GameObject* parent, bool adults) {
   error->color = platform::ui::Color(0.8f, 0.1f, 0.1f, 1);
   popup->errorMessage = error;
 
-  platform::ui::Button* next = platform::ui::CreateButton("ContinueButton", box->gameObject(), "", {600, 130});
+  platform::ui::Button* next =
+      platform::ui::CreateButton("ContinueButton", box->gameObject(), "", {600, 130});
   Place(next->gameObject(), {0, -390});
   platform::ui::Button* skip = platform::ui::CreateButton("SkipButton", box->gameObject(), "", {600, 110});
   Place(skip->gameObject(), {0, -530});
@@ -91,15 +94,18 @@ GameObject* BuildRatePopup(GameObject* parent, bool adults) {
 }  // namespace
 
 GameObject* CreateFeedbackPopup(GameObject* parent) {
-  platform::ui::Image* shade = platform::ui::CreatePanel("FeedbackPopup", parent, platform::ui::Color(0, 0, 0, 0.6f));
+  platform::ui::Image* shade =
+      platform::ui::CreatePanel("FeedbackPopup", parent, platform::ui::Color(0, 0, 0, 0.6f));
   GameObject* root = shade->gameObject();
   platform::ui::Image* box = platform::ui::CreateImage("Box", root, {860, 600}, "Feedback_Box");
   auto* feedback = root->AddComponent<FeedBack>();
   feedback->title = Label("Title", box->gameObject(), {780, 260}, {0, 120}, 44);
   // Confirm on the right, cancel on the left; as on the settings page, "_FEEDBACK4" is on confirm.
-  platform::ui::Button* confirm = platform::ui::CreateButton("ConfirmButton", box->gameObject(), "", {340, 120});
+  platform::ui::Button* confirm =
+      platform::ui::CreateButton("ConfirmButton", box->gameObject(), "", {340, 120});
   Place(confirm->gameObject(), {190, -180});
-  platform::ui::Button* cancel = platform::ui::CreateButton("CancelButton", box->gameObject(), "", {340, 120});
+  platform::ui::Button* cancel =
+      platform::ui::CreateButton("CancelButton", box->gameObject(), "", {340, 120});
   Place(cancel->gameObject(), {-190, -180});
   feedback->confirm_b = confirm;
   feedback->cancel_b = cancel;

@@ -72,8 +72,8 @@ TEST_F(ManualTest, PagesOfBothBrushesAndTheirLastPageCloses) {
     for (int p = 0; p < c.pages; ++p) {
       EXPECT_EQ(m->CurrentPage(), p);
       EXPECT_EQ(m->stepHeaderRich->GetText(), c.prefix + "_Step" + std::to_string(p + 1) + "_Header");
-      EXPECT_EQ(m->stepProgressRich->GetText(),
-                "_OndaviManual_Step " + std::to_string(p + 1) + " _OndaviManual_Of " + std::to_string(c.pages));
+      EXPECT_EQ(m->stepProgressRich->GetText(), "_OndaviManual_Step " + std::to_string(p + 1) +
+                                                    " _OndaviManual_Of " + std::to_string(c.pages));
       EXPECT_EQ(m->stepImage->SpriteName(),
                 "Manual_" + ManualController::ModeName(c.mode) + "_Step" + std::to_string(p + 1));
       const Vector2 box = RectTransform::Of(m->textboxObj.Get())->sizeDelta;
@@ -98,7 +98,8 @@ TEST_F(ManualTest, PageTextsJoinTheirKeys) {
             "1) _OndaviManual_PULSAR_Step2_Text_1\n\n2) _OndaviManual_PULSAR_Step2_Text_2\n\n3) "
             "_OndaviManual_PULSAR_Step2_Text_3");
   EXPECT_EQ(m->manualText[4],
-            "_OndaviManual_PULSAR_Step5_Text_1\n\n_OndaviManual_PULSAR_Step5_Text_2\n\n_OndaviManual_PULSAR_Step5_Text_3");
+            "_OndaviManual_PULSAR_Step5_Text_1\n\n_OndaviManual_PULSAR_Step5_Text_2\n\n_OndaviManual_PULSAR_"
+            "Step5_Text_3");
   EXPECT_EQ(m->slideTextRich->GetText(), "_OndaviManual_PULSAR_Step1_Text");
 }
 
@@ -299,8 +300,8 @@ TEST_F(ManualTest, ArtworkScaleFollowsTheScreenAndTheZoomFlags) {
       {1080, 1920, false, false, false, 1.0f},  // neither
       {1920, 1080, true, true, false, 1.22f},   // landscape: clamped to +1
       {1920, 1080, false, true, false, 1.0f},
-      {1920, 1080, true, true, true, 0.78f},    // a landscape canvas flips the sign
-      {1080, 1560, true, true, false, 1.0f},    // 480 taller: d = 0
+      {1920, 1080, true, true, true, 0.78f},  // a landscape canvas flips the sign
+      {1080, 1560, true, true, false, 1.0f},  // 480 taller: d = 0
   };
   GameObject* idle = GameObject::Create("Idle");
   idle->SetActive(false);

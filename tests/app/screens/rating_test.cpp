@@ -123,9 +123,18 @@ TEST_F(PromptTest, RatingsOpenTheMailOrTheStore) {
     std::string url;
     bool rated;
   } cases[] = {
-      {0, false, "mailto:" + app::AccountAddresses::FeedbackEmail() + "?subject=Vellora%20Brush%20Game%20Feedback&body=", false},
-      {1, false, "mailto:" + app::AccountAddresses::FeedbackEmail() + "?subject=Vellora%20Brush%20Game%20Feedback&body=", false},
-      {2, false, "mailto:" + app::AccountAddresses::FeedbackEmail() + "?subject=Vellora%20Brush%20Game%20Feedback&body=", false},
+      {0, false,
+       "mailto:" + app::AccountAddresses::FeedbackEmail() +
+           "?subject=Vellora%20Brush%20Game%20Feedback&body=",
+       false},
+      {1, false,
+       "mailto:" + app::AccountAddresses::FeedbackEmail() +
+           "?subject=Vellora%20Brush%20Game%20Feedback&body=",
+       false},
+      {2, false,
+       "mailto:" + app::AccountAddresses::FeedbackEmail() +
+           "?subject=Vellora%20Brush%20Game%20Feedback&body=",
+       false},
       {3, false, "market://details?id=com.example.brush", true},
       {4, true, "amzn://apps/android?p=com.example.brush", true},
   };
@@ -210,7 +219,8 @@ TEST_F(FeedbackTest, StepsLeadToTheStoreOrTheMail) {
     std::string url;  // empty: nothing opened
   } cases[] = {
       {true, true, "_FEEDBACK2", "market://details?id=com.example.brush"},
-      {false, true, "_FEEDBACK3", "mailto:" + app::AccountAddresses::FeedbackEmail() + "?subject=Vellora%20Feedback&body="},
+      {false, true, "_FEEDBACK3",
+       "mailto:" + app::AccountAddresses::FeedbackEmail() + "?subject=Vellora%20Feedback&body="},
       {true, false, "_FEEDBACK2", ""},
       {false, false, "_FEEDBACK3", ""},
   };
@@ -315,7 +325,8 @@ TEST_F(FeedbackTest, EveryKeyOfThePromptsAndManualsIsInTheSharedTable) {
   feedback = Open();
   feedback->Button_Cancel();
 
-  std::ifstream file(std::filesystem::path(ONDAVI_SOURCE_DIR) / "resources" / "OVCommonLocalizationDataFile.csv");
+  std::ifstream file(std::filesystem::path(ONDAVI_SOURCE_DIR) / "resources" /
+                     "OVCommonLocalizationDataFile.csv");
   std::stringstream text;
   text << file.rdbuf();
   std::string error;
