@@ -21,6 +21,8 @@ struct Addresses {
   std::string privacyEnglish{AccountAddresses::DefaultPrivacyPageEnglish};
   std::string privacyGerman{AccountAddresses::DefaultPrivacyPageGerman};
   std::string feedbackEmail{AccountAddresses::DefaultFeedbackEmail};
+  std::string partnerFrench{AccountAddresses::DefaultPartnerPrivacyPageFrench};
+  std::string partnerBritish{AccountAddresses::DefaultPartnerPrivacyPageBritish};
   std::string supportEmail{AccountAddresses::DefaultSupportEmail};
   std::string supportGerman{AccountAddresses::DefaultSupportPageGerman};
   std::string grownUpSupportGerman{AccountAddresses::DefaultGrownUpSupportPageGerman};
@@ -126,6 +128,16 @@ void AccountAddresses::SetSupportPageGerman(bool grownUp, std::string url) {
     A().grownUpSupportGerman = OrDefault(std::move(url), DefaultGrownUpSupportPageGerman);
   else
     A().supportGerman = OrDefault(std::move(url), DefaultSupportPageGerman);
+}
+
+std::string AccountAddresses::PartnerPrivacyPage(bool french) {
+  return french ? A().partnerFrench : A().partnerBritish;
+}
+void AccountAddresses::SetPartnerPrivacyPage(bool french, std::string url) {
+  if (french)
+    A().partnerFrench = OrDefault(std::move(url), DefaultPartnerPrivacyPageFrench);
+  else
+    A().partnerBritish = OrDefault(std::move(url), DefaultPartnerPrivacyPageBritish);
 }
 
 void AccountAddresses::ResetForTesting() { A() = Addresses{}; }

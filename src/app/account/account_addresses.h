@@ -35,6 +35,9 @@ class AccountAddresses {
   static constexpr std::string_view DefaultSupportEmail = "support@ondavi.invalid";
   static constexpr std::string_view DefaultSupportPageGerman = "https://www.ondavi.invalid/de/support";
   static constexpr std::string_view DefaultGrownUpSupportPageGerman = "https://help.ondavi.invalid/de/ticket";
+  // The partner firm's privacy-policy pages of the older parents' menu.
+  static constexpr std::string_view DefaultPartnerPrivacyPageFrench = "https://partner.invalid/fr/privacy";
+  static constexpr std::string_view DefaultPartnerPrivacyPageBritish = "https://partner.invalid/en-gb/privacy";
 
   // The family backend's REST root (RegistManager.apiRoot): an address ending in "/api/v1",
   // kept without a trailing "/".
@@ -83,6 +86,10 @@ class AccountAddresses {
   static void SetSupportEmail(std::string address);
   static std::string SupportPageGerman(bool grownUp);
   static void SetSupportPageGerman(bool grownUp, std::string url);
+
+  // The partner firm's privacy-policy page, in French or in British English.
+  static std::string PartnerPrivacyPage(bool french);
+  static void SetPartnerPrivacyPage(bool french, std::string url);
 
   // Every address back to its default.
   static void ResetForTesting();
