@@ -250,6 +250,20 @@ TEST(AppCommandTest, FirmwareUpdateFromTheConnectionScreen) {
     EXPECT_TRUE(IsPng(shots.path() / file)) << file << "\n" << r.out;
 }
 
+// The parent area from the profile screen: the gate, the settings main page after "1980",
+// and the gate shaking on "2020" and then closed.
+TEST(AppCommandTest, ParentAreaOpensTheSettingsBehindItsGate) {
+  testing_support::TempDir shots, data;
+  RunResult r = tooltest::Run({"app", "--headless", "--edition", "VELLORA", "--date", "2026-06-15", "--email",
+                               "parent@example.com", "--script", Fixture("script-parent-area.txt"), "--screenshot", shots.str(), "--data-dir",
+                               data.str()});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("type 1980"), std::string::npos) << r.out;
+  for (const char* file :
+       {"parent_gate.png", "parent_settings.png", "parent_gate_shaking.png", "parent_gate_closed.png"})
+    EXPECT_TRUE(IsPng(shots.path() / file)) << file << "\n" << r.out;
+}
+
 TEST(AppCommandTest, SeasonalDayGreetsOnceAndALeaveEndsWithTheBrushReadyAgain) {
   testing_support::TempDir shots, data;
   testing_support::WriteFile(shots.path() / "leave.txt", "8 leave\n13 return\n");
