@@ -118,6 +118,10 @@ AppWorld::AppWorld(Options options)
     started_ = started_ && deviceData && familyUp && grownUpUp;
   }
   world.worldStep = [this] { Step(); };
+  world.heldRequests = [this] {
+    return (deviceData ? deviceData->HeldNow() : 0) + (family ? family->Server().HeldNow() : 0) +
+           (grownUp ? grownUp->Server().HeldNow() : 0);
+  };
 }
 
 AppWorld::~AppWorld() { Shutdown(); }
@@ -166,6 +170,11 @@ void AppWorld::Step() {
 void AppWorld::Shutdown() {
   if (down_) return;
   down_ = true;
+  // Held requests are let go first, so that no worker task waits on one while the world ends.
+  if (family) family->Server().ReleaseHung();
+  if (grownUp) grownUp->Server().ReleaseHung();
+  if (deviceData) deviceData->ReleaseHung();
+  world.heldRequests = nullptr;
   world.Shutdown();
   brushes_.clear();
   if (family) family->Stop();

@@ -18,10 +18,10 @@ platform::Clock::UtcTimePoint WallNow() {
   return std::chrono::time_point_cast<platform::Clock::Duration>(std::chrono::system_clock::now());
 }
 
-bool HttpInFlight() {
+int HttpInFlight() {
   // Default() creates the client on first use; that is the one the backend client uses too.
   static std::shared_ptr<platform::http::HttpClient> client = platform::http::HttpClient::Default();
-  return client && client->InFlight() > 0;
+  return client ? client->InFlight() : 0;
 }
 
 }  // namespace
@@ -58,7 +58,9 @@ bool VirtualWorld::RunUntil(const std::function<bool()>& pred, double seconds) {
     central->Deliver();
     // While the local backend is answering, virtual time stands still (a request's time-out
     // must not run out in virtual time while the answer is on its way in real time).
-    for (int i = 0; HttpInFlight() && i < 40000; ++i) {
+    // Requests a local backend holds on purpose (a scripted hang) do not hold time up: the
+    // app's own time-outs run on in virtual time.
+    for (int i = 0; HttpInFlight() > (heldRequests ? heldRequests() : 0) && i < 40000; ++i) {
       std::this_thread::sleep_for(std::chrono::microseconds(250));
       platform::MainThreadDispatcher::Drain();
     }

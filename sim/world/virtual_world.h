@@ -44,6 +44,9 @@ class VirtualWorld {
 
   std::function<void()> worldStep;
   std::function<void()> onFrame;
+  // The number of HTTP requests the world's local servers hold unanswered on purpose (a
+  // scripted hang); while every request in flight is one of those, virtual time goes on.
+  std::function<int()> heldRequests;
   std::shared_ptr<platform::ManualClock> clock;
   std::shared_ptr<platform::ble::VirtualBleCentral> central;
   std::unique_ptr<platform::engine::Engine> engine;
