@@ -1,5 +1,6 @@
 #include "app/account/account_seams.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "app/shell/shell_stand_ins.h"
 #include "device/core/ov_debug.h"
 #include "platform/engine/player_prefs.h"
+#include "platform/text/text.h"
 #include "platform/ui/canvas.h"
 
 namespace app {
@@ -301,6 +303,51 @@ class AccountGamesBridge : public GamesAccountStandIn {
   }
   int linkedOndavisCount() override {
     return A() ? static_cast<int>(A()->linkedOndavis.size()) : GamesAccountStandIn::linkedOndavisCount();
+  }
+  // The offline-data page's lines.
+  std::vector<std::pair<std::string, std::string>> linkedOndavis() override {
+    if (!A()) return GamesAccountStandIn::linkedOndavis();
+    // In the order of the profile list and of each profile's ids: a brush keeps its first
+    // place, and a later profile holding it names its profile (as the account's dictionary).
+    std::vector<std::pair<std::string, std::string>> out;
+    const std::string prefix = platform::text::ToLower(OndaviAPIHandler::offlineProfilePrefixGeneric);
+    for (const auto& profile : A()->profileInfo)
+      for (const std::string& id : profile.profile_ids) {
+        const std::string lower = platform::text::ToLower(id);
+        if (lower.find(prefix) == std::string::npos) continue;
+        const std::string serial = platform::text::Replace(lower, prefix, "");
+        auto at = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == serial; });
+        if (at == out.end())
+          out.emplace_back(serial, profile.name);
+        else
+          at->second = profile.name;
+      }
+    return out;
+  }
+  bool TakeProfileInfo(const Value& result) override {
+    if (!A()) return GamesAccountStandIn::TakeProfileInfo(result);
+    if (!result.Is<std::vector<OndaviAPIHandler::ProfileInfo>>()) return false;
+    A()->ProfileInfoResponse(result);
+    return true;
+  }
+  void RenameNamedOndavi(const std::string& ondaviId, const std::string& name) override {
+    if (!A()) return GamesAccountStandIn::RenameNamedOndavi(ondaviId, name);
+    const std::string lower = platform::text::ToLower(ondaviId);
+    for (auto& o : A()->accountInfo.named_ondavis)
+      if (platform::text::ToLower(o.ondavi_id) == lower) o.name = name;
+  }
+  void PostAccountInfo(const std::string& user, GameObject* rObj, const std::string& rFunction) override {
+    if (OndaviAPIHandler* c = Client())
+      c->UpdateAccountInfo(user, rObj, rFunction);
+    else
+      GamesAccountStandIn::PostAccountInfo(user, rObj, rFunction);
+  }
+  bool TakeAccountInfo(const Value& result) override {
+    if (!A()) return GamesAccountStandIn::TakeAccountInfo(result);
+    const auto* record = result.TryAs<OndaviAPIHandler::AccountInfo>();
+    if (!record) return false;
+    A()->accountInfo = *record;
+    return true;
   }
   bool hideFeedbackMessages() override {
     return A() ? A()->hideFeedbackMessages() : GamesAccountStandIn::hideFeedbackMessages();

@@ -1,5 +1,6 @@
 #include "app/games/games_account_seam.h"
 
+#include <cctype>
 #include <utility>
 
 #include "app/games/games_shell_seam.h"
@@ -204,6 +205,16 @@ void GamesAccountStandIn::AddOndaviDefaultName(const std::string& serial) {
   if (!accountInfo) accountInfo.emplace();
   accountInfo->push_back({serial, gseam::kOvDefaultNamePrefix + std::to_string(accountInfo->size() + 1), "ADAFB2FF"});
   accountInfoChanged = true;
+}
+
+void GamesAccountStandIn::RenameNamedOndavi(const std::string& ondaviId, const std::string& name) {
+  if (!accountInfo) return;
+  auto lower = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  for (auto& o : *accountInfo)
+    if (lower(o.ondavi_id) == lower(ondaviId)) o.name = name;
 }
 
 void GamesAccountStandIn::UpdateAccountInfo() {

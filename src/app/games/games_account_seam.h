@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/games/game_data_model.h"
@@ -178,6 +179,34 @@ class GamesAccountSeam {
   // -1) and OV_AdultAPIHandler.UpdateBrushingTimer (the grown-up record's).
   virtual void UpdateTargetDuration(const std::string& user, GameObject* rObj, const std::string& rFunction) = 0;
   virtual void UpdateBrushingTimer(GameObject* rObj, const std::string& rFunction, int seconds) = 0;
+
+  // ---- used by the offline-data page (defaults: no account) ----
+  // UserAccount.linkedOndavis in its order (the profile list's, then each profile's ids): the
+  // lower-case brush id and the name of the profile holding its offline profile id.
+  virtual std::vector<std::pair<std::string, std::string>> linkedOndavis() { return {}; }
+  // UserAccount.ProfileInfoResponse with a backend answer; true when the answer was the
+  // account's profile list (then stored and the linked brushes rebuilt).
+  virtual bool TakeProfileInfo(const Value& result) {
+    (void)result;
+    return false;
+  }
+  // Sets the name of every named brush of the account whose id equals `ondaviId` ignoring case.
+  virtual void RenameNamedOndavi(const std::string& ondaviId, const std::string& name) {
+    (void)ondaviId;
+    (void)name;
+  }
+  // OndaviAPIHandler.UpdateAccountInfo: posts the target brushing time and all named brushes;
+  // the answer (the account record, an int code or a failure record) goes to rFunction.
+  virtual void PostAccountInfo(const std::string& user, GameObject* rObj, const std::string& rFunction) {
+    (void)user;
+    (void)rObj;
+    (void)rFunction;
+  }
+  // An answer that is the account record replaces UserAccount.accountInfo; true when taken.
+  virtual bool TakeAccountInfo(const Value& result) {
+    (void)result;
+    return false;
+  }
 };
 
 // The installed account services (the stand-in until the account room installs its own).
@@ -312,6 +341,29 @@ class GamesAccountStandIn : public GamesAccountSeam {
   // the seconds).
   void UpdateTargetDuration(const std::string& user, GameObject* rObj, const std::string& rFunction) override;
   void UpdateBrushingTimer(GameObject* rObj, const std::string& rFunction, int seconds) override;
+
+  // Offline-data page values: the linked brushes in order. A profile list answer is a value
+  // holding such a list; an account record answer a value holding the named brushes.
+  std::vector<std::pair<std::string, std::string>> linked;
+  std::vector<std::pair<std::string, std::string>> linkedOndavis() override { return linked; }
+  bool TakeProfileInfo(const Value& result) override {
+    const auto* list = result.TryAs<std::vector<std::pair<std::string, std::string>>>();
+    if (!list) return false;
+    linked = *list;
+    linkedCount = static_cast<int>(linked.size());
+    return true;
+  }
+  void RenameNamedOndavi(const std::string& ondaviId, const std::string& name) override;
+  // Recorded as "PostAccountInfo" (args: the user id; payload: the named brushes).
+  void PostAccountInfo(const std::string& user, GameObject* rObj, const std::string& rFunction) override {
+    Ask({"PostAccountInfo", {user}, Value::Record(named_ondavis()), rObj, rFunction});
+  }
+  bool TakeAccountInfo(const Value& result) override {
+    const auto* record = result.TryAs<std::vector<gseam::ondaviData>>();
+    if (!record) return false;
+    accountInfo = *record;
+    return true;
+  }
 
  private:
   // Records the request and queues its scripted answer for the next frame.

@@ -15,5 +15,6 @@ void InstallBrushPages();
 // The settings menu's page templates.
 platform::ui::Template ModeSelectPageTemplate();
 platform::ui::Template CalibrationPageTemplate();
+platform::ui::Template OfflineDataPageTemplate();
 
 }  // namespace app

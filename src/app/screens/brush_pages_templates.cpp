@@ -3,9 +3,11 @@
 // motor-mode panel (first-run popup and settings page), the calibration page, the offline-data
 // page with its brush row, and the airplane-mode control.
 
+#include "app/screens/airplane_mode.h"
 #include "app/screens/brush_pages.h"
 #include "app/screens/etb_calibration_menu.h"
 #include "app/screens/etb_mode_select.h"
+#include "app/screens/offline_ov_data_manager.h"
 #include "platform/ui/sprite.h"
 #include "platform/ui/ui_factory.h"
 
@@ -232,12 +234,152 @@ GameObject* BuildCalibrationPage(GameObject* parent) {
   return g;
 }
 
+// One brush row of the offline-data page: the row is its main button, with the brush icon,
+// the name field and a fold-out list of profile buttons below the row's own area (button 0,
+// the current profile, inside it).
+constexpr float kBrushRowWidth = 400;
+constexpr float kBrushRowHeight = 300;
+constexpr float kProfileRowHeight = 90;
+constexpr int kProfileButtons = 6;
+
+GameObject* BuildBrushRow(GameObject* parent) {
+  RegisterSprite("Offline_Brush", {90, 90});
+  RegisterSprite("Offline_Border", {128, 128});
+  Image* bg = platform::ui::CreateImage("BrushRow", parent, {kBrushRowWidth, kBrushRowHeight});
+  GameObject* g = bg->gameObject();
+  RectTransform* r = RectTransform::Of(g);
+  r->anchorMin = r->anchorMax = r->pivot = {0.5f, 1};
+  Button* main = g->AddComponent<Button>();
+  main->SetTargetGraphic(bg);
+  auto* row = g->AddComponent<OfflineOVLinkButton>();
+  ObjectRef<OfflineOVLinkButton> self(row);
+  row->mainButton = main;
+  Image* border = platform::ui::CreatePanel("Border", g, UiColor::FromBytes(0x00, 0x3E, 0x7E));
+  border->SetSprite(std::string_view("Offline_Border"));
+  border->type = Image::Type::Sliced;
+  row->border = border;
+  Image* icon = platform::ui::CreateImage("BrushIcon", g, {90, 90}, "Offline_Brush");
+  RectTransform* ir = RectTransform::Of(icon);
+  ir->anchorMin = ir->anchorMax = {0.5f, 1};
+  ir->anchoredPosition = {-130, -70};
+  row->brushIcon = icon;
+  platform::ui::InputField* name = platform::ui::CreateInputField("NameField", g, "", {240, 80});
+  RectTransform* nr = RectTransform::Of(name->gameObject());
+  nr->anchorMin = nr->anchorMax = {0.5f, 1};
+  nr->anchoredPosition = {50, -70};
+  name->characterLimit = 11;
+  row->ovNameInput = name;
+  row->ovNameLabel = name->TextComponent();
+  Image* profileBG = platform::ui::CreateImage("ProfileBG", g, {kBrushRowWidth - 40, kProfileRowHeight});
+  RectTransform* pr = RectTransform::Of(profileBG);
+  pr->anchorMin = pr->anchorMax = {0.5f, 1};
+  pr->anchoredPosition = {0, -kBrushRowHeight + 20 + kProfileRowHeight / 2};
+  row->profileBG = profileBG;
+  for (int i = 0; i < kProfileButtons; ++i) {
+    Button* b = platform::ui::CreateButton("Profile" + std::to_string(i), g, "", {kBrushRowWidth - 40, kProfileRowHeight - 6});
+    RectTransform* br = RectTransform::Of(b->gameObject());
+    br->anchorMin = br->anchorMax = {0.5f, 1};
+    br->sizeDelta = {kBrushRowWidth - 40, kProfileRowHeight};
+    br->anchoredPosition = {0, -kBrushRowHeight + 20 + kProfileRowHeight / 2 - kProfileRowHeight * static_cast<float>(i)};
+    row->profileSelectButton.push_back(b);
+    if (i > 0) b->gameObject()->SetActive(false);
+  }
+  main->onClick.AddListener([self] {
+    if (OfflineOVLinkButton* r = self.Get()) r->ShowProfiles(true);
+  });
+  name->onValueChanged.AddListener([self](const std::string& text) {
+    if (OfflineOVLinkButton* r = self.Get()) r->ValidateName(text);
+  });
+  name->onEndEdit.AddListener([self](const std::string& text) {
+    if (OfflineOVLinkButton* r = self.Get()) r->FinishEditName(text);
+  });
+  return g;
+}
+
+GameObject* BuildOfflineDataPage(GameObject* parent) {
+  Image* root = platform::ui::CreatePanel("OfflineDataPage", parent, kPanelColour);
+  GameObject* g = root->gameObject();
+  g->SetActive(false);
+  auto* page = g->AddComponent<OfflineOVDataManager>();
+  page->subHeader = Label("SubHeader", g, {900, 80}, 40, {0, 0});
+  RectTransform* hr = RectTransform::Of(page->subHeader.Get());
+  hr->anchorMin = hr->anchorMax = hr->pivot = {0.5f, 1};
+  hr->anchoredPosition = {0, -180};
+  Label("Instruction", page->subHeader->gameObject(), {900, 80}, 30, {0, -80});
+  for (int i = 0; i < 2; ++i) {
+    GameObject* c = platform::ui::CreateUIObject("ContainerRow" + std::to_string(i), g);
+    RectTransform* cr = RectTransform::Of(c);
+    cr->anchorMin = cr->anchorMax = cr->pivot = {0.5f, 1};
+    cr->sizeDelta = {900, kBrushRowHeight + 100};
+    cr->anchoredPosition = {0, -360 - static_cast<float>(i) * (kBrushRowHeight + 140)};
+    page->containerRow[static_cast<std::size_t>(i)] = cr;
+  }
+  page->brushRowTemplate = platform::ui::Template("OfflineBrushRow", [](GameObject* p) { return BuildBrushRow(p); });
+  g->SetActive(true);
+  return g;
+}
+
+// A popup of the airplane control: a dimmed panel with a window, two texts and its buttons.
+GameObject* AirplanePopup(const char* name, GameObject* parent, ObjectRef<TextLabel>& upper,
+                          ObjectRef<TextLabel>& lower) {
+  Image* dim = platform::ui::CreatePanel(name, parent, UiColor(0, 0, 0, 0.5f));
+  Image* window = platform::ui::CreateImage("Window", dim->gameObject(), {860, 700});
+  window->color = kPanelColour;
+  upper = Label("Text1", window->gameObject(), {780, 160}, 40, {0, 200});
+  lower = Label("Text2", window->gameObject(), {780, 240}, 30, {0, 0});
+  dim->gameObject()->SetActive(false);
+  return dim->gameObject();
+}
+
+GameObject* BuildAirplaneControl(GameObject* parent) {
+  for (const char* s : {"Airplane_On", "Airplane_Off", "Airplane_Unavailable"}) RegisterSprite(s, {120, 120});
+  GameObject* root = platform::ui::CreateUIObject(AirplaneMode::TemplatePath, parent);
+  RectTransform::Of(root)->Stretch();
+  root->SetActive(false);
+  auto* control = root->AddComponent<AirplaneMode>();
+  ObjectRef<AirplaneMode> self(control);
+  control->airPlane_On = "Airplane_On";
+  control->airplane_Off = "Airplane_Off";
+  control->airplane_unavailable = "Airplane_Unavailable";
+  Button* icon = ImageButton("AirplaneIcon", root, {120, 120}, control->airplane_unavailable, {0, 0});
+  control->button_airplaneMode = icon->gameObject()->GetComponent<Image>();
+  control->airplaneModePopup = AirplanePopup("AirplaneModePopup", root, control->text1, control->text2);
+  GameObject* window = control->airplaneModePopup->FindChild("Window");
+  Button* confirm = platform::ui::CreateButton("ConfirmButton", window, "OK", {300, 110});
+  Place(confirm, {170, -250});
+  Button* back = platform::ui::CreateButton("BackButton", window, "<", {300, 110});
+  Place(back, {-170, -250});
+  control->airPlaneModeOnPopup = AirplanePopup("AirplaneModeOnPopup", root, control->text3, control->text4);
+  Button* done = platform::ui::CreateButton("BackButton", control->airPlaneModeOnPopup->FindChild("Window"), "OK",
+                                            {300, 110});
+  Place(done, {0, -250});
+
+  icon->onClick.AddListener([self] {
+    if (AirplaneMode* c = self.Get()) c->Button_AirPlaneModePopup();
+  });
+  confirm->onClick.AddListener([self] {
+    if (AirplaneMode* c = self.Get()) c->Button_AirplaneModeConfirm();
+  });
+  back->onClick.AddListener([self] {
+    if (AirplaneMode* c = self.Get()) c->Button_AirplanModeBack();
+  });
+  done->onClick.AddListener([self] {
+    if (AirplaneMode* c = self.Get()) c->Button_AirplaneModeOnBack();
+  });
+  root->SetActive(true);
+  return root;
+}
+
 }  // namespace
 
 platform::ui::Template ModeSelectPageTemplate() {
   return platform::ui::Template(ETB_ModeSelect::SettingsPageTemplatePath, [](GameObject* parent) {
     return BuildModePanel(ETB_ModeSelect::SettingsPageTemplatePath, parent, nullptr);
   });
+}
+
+platform::ui::Template OfflineDataPageTemplate() {
+  return platform::ui::Template("OfflineDataPage", [](GameObject* parent) { return BuildOfflineDataPage(parent); });
 }
 
 platform::ui::Template CalibrationPageTemplate() {
@@ -257,11 +399,17 @@ void RegisterModeSelectTemplates() {
   });
 }
 
+void RegisterAirplaneModeTemplate() {
+  platform::ui::Templates::Register(AirplaneMode::TemplatePath,
+                                    [](GameObject* parent) { return BuildAirplaneControl(parent); });
+}
+
 void InstallBrushPages() {
   ScreenSeams seams = Screens();
   seams.modeSelect = std::make_shared<ModeSelectSeam>();
   InstallScreenSeams(std::move(seams));
   RegisterModeSelectTemplates();
+  RegisterAirplaneModeTemplate();
 }
 
 }  // namespace app

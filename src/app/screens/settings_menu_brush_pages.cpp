@@ -2,6 +2,7 @@
 // and offline data (7). The pages run themselves; the menu sets the header and fills them.
 
 #include "app/screens/etb_mode_select.h"
+#include "app/screens/offline_ov_data_manager.h"
 #include "app/screens/settings_menu.h"
 
 namespace app {
@@ -20,6 +21,9 @@ void SettingsMenu::ShowSubPage_BrushingMode() {
 void SettingsMenu::ShowSubPage_OfflineData() {
   if (Edition(AppType::ONDAVIAPP))
     SendHost("SetHeader", HeaderPair(L("_SettingsPage_Main_ButtonLabel_OfflineData")));
+  if (!offlineDataMenu && subPage_OfflineData)
+    offlineDataMenu = subPage_OfflineData->GetComponentInChildren<OfflineOVDataManager>(true);
+  if (OfflineOVDataManager* page = offlineDataMenu.Get()) page->Setup(profileNames);
 }
 
 }  // namespace app

@@ -346,8 +346,7 @@ GameObject* BuildMenu(GameObject* parent) {
   menu->scrollListPageTemplate = listPage("ScrollListPage");
   menu->brushModeTemplate = ModeSelectPageTemplate();
   menu->brushCalibrationTemplate = CalibrationPageTemplate();
-  menu->offlineBrushingTemplate =
-      platform::ui::Template("OfflineDataPage", [](GameObject* p) { return Page("OfflineDataPage", p); });
+  menu->offlineBrushingTemplate = OfflineDataPageTemplate();
 
   menu->icon_General = "Settings_Icon_General";
   menu->icon_Profile = "Settings_Icon_Profile";
