@@ -16,6 +16,8 @@
 #include "app/screens/screens_services.h"
 #include "app/shell/colors.h"
 #include "app/shell/generic_popup_controller.h"
+#include "app/shell/boot_scenes.h"
+#include "app/shell/global_ui_controller.h"
 #include "app/shell/localization.h"
 #include "app/shell/shell_seam_fakes.h"
 #include "platform/ui/input.h"
@@ -182,6 +184,27 @@ TEST_F(PromptTest, MascotLoopStepsEveryHoldTimeWhileShown) {
   Frames(8, 0.25);
   EXPECT_EQ(Filled(*p), 1) << "after the fifth picture it starts again";
   EXPECT_EQ(p->mascotImage->SpriteName(), "RateApp_Mascot1");
+}
+
+TEST_F(PromptTest, TheGlobalLayerOpensTheRatingPopupOncePerRun) {
+  app::InstallScreenServices();
+  GameObject* boot = GameObject::Create("RegionLoader");
+  app::GlobalUIController* layer = app::BuildGlobalUILayer(boot, {1080, 1920});
+  layer->InitialiseGlobalUILayer();
+  Frame();
+  app::GlobalUIController::ShowRateAppPopup();
+  app::GlobalUIController::ShowRateAppPopup();
+  Frame();
+  auto popups = layer->gameObject()->GetComponentsInChildren<RateAppPopup>(true);
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_TRUE(account->viewedRate);
+  RectTransform* rect = RectTransform::Of(popups[0]);
+  EXPECT_EQ(rect->Size(), RectTransform::Of(popups[0]->gameObject()->Parent())->Size());
+  EXPECT_EQ(popups[0]->headerText->GetText(), "_RateAppPopup_Header");
+  app::SetGamesScreens(nullptr);
+  app::InstallScreenSeams({});
+  app::GlobalUIController::Settings::accountUpdate = nullptr;
+  app::GlobalUIController::ResetForTesting();
 }
 
 // ---------------------------------------------------------------- feedback popup
