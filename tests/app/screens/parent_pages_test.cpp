@@ -186,6 +186,15 @@ TEST_F(ParentPagesTest, FlightModeButtonIsUsableOnlyWithAReadyBrushThatHasTheFea
   (void)brush;
 }
 
+TEST_F(ParentPagesTest, AReadyBrushWithoutFlightModeLeavesTheButtonUnusable) {
+  auto brush = StartBrush(DeviceModel::Gen2015);
+  WaitReady();
+  ASSERT_FALSE(Ondavi::OVCore::Input->AreFeaturesAvailable(Ondavi::DeviceFeatures::AirplaneMode, 1));
+  app::ParentArea* page = OpenParentArea();
+  EXPECT_FALSE(page->airPlaneMode_Button->Interactable());
+  (void)brush;
+}
+
 TEST_F(ParentPagesTest, LanguageEntriesZeroOneAndFourOnly) {
   auto* games = GameObject::Create("Languages")->AddComponent<app::GAMELANGUAGE>();
   app::GAMELANGUAGE::instance = games;
