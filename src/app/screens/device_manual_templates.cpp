@@ -121,7 +121,9 @@ void RegisterMascotController() {
 }
 
 GameObject* BuildAnimatedManual(GameObject* parent) {
-  platform::ui::Canvas* canvas = platform::ui::CreateCanvas("OndaviManual", {1080, 1920}, 0, 2);
+  // A portrait layout; on a landscape screen it keeps its full height, with room at the sides.
+  const float match = GamesShell().isPortrait() ? 0.0f : 1.0f;
+  platform::ui::Canvas* canvas = platform::ui::CreateCanvas("OndaviManual", {1080, 1920}, match, 2);
   GameObject* root = canvas->gameObject();
   if (parent) root->SetParent(parent);
 
