@@ -337,6 +337,12 @@ class AccountGamesBridge : public GamesAccountStandIn {
       if (platform::text::ToLower(o.ondavi_id) == lower) o.name = name;
   }
   void PostAccountInfo(const std::string& user, GameObject* rObj, const std::string& rFunction) override {
+    // A stand-in record of a failed refresh holds only the brushes known here: posting it
+    // would replace the names the backend holds. It answers as a request without a network.
+    if (A() && A()->accountInfoIsFallback) {
+      platform::engine::SendMessage(rObj, rFunction, Value(-1));
+      return;
+    }
     if (OndaviAPIHandler* c = Client())
       c->UpdateAccountInfo(user, rObj, rFunction);
     else
@@ -347,6 +353,7 @@ class AccountGamesBridge : public GamesAccountStandIn {
     const auto* record = result.TryAs<OndaviAPIHandler::AccountInfo>();
     if (!record) return false;
     A()->accountInfo = *record;
+    A()->accountInfoIsFallback = false;
     return true;
   }
   bool hideFeedbackMessages() override {

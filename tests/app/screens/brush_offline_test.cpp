@@ -219,5 +219,16 @@ TEST_F(OfflineFamilyTest, ARenameReachesTheBackendAndABrushWithoutANamedEntrySho
   EXPECT_EQ(Name(page->offlineButton[2].Get()), "2");
 }
 
+TEST_F(OfflineFamilyTest, ARenameOverAStandInAccountRecordIsKeptLocallyAndNotPosted) {
+  OfflineOVDataManager* page = OpenPage({"Mia", "Ben", "Zoe"});
+  ASSERT_NE(page, nullptr);
+  app::UserAccount::instance->accountInfoIsFallback = true;  // the last refresh failed
+  Rename(page->offlineButton[1].Get(), "Nova");
+  Run(2);
+  EXPECT_EQ(Posts("/api/v1/account/info"), 0);
+  EXPECT_EQ(Name(page->offlineButton[1].Get()), "Nova");
+  EXPECT_EQ(world->family->Account(userId)->brushes[1].name, "Comet");
+}
+
 }  // namespace
 }  // namespace screenstest
