@@ -5,9 +5,12 @@
 //                            (15 s of frames), as the engine runs it (rendered 0) and drawn as
 //                            well (rendered 1): the radio's events of the frame, the engine
 //                            frame, the picture
-//   BM_ConnectionScreenFrame one drawn frame of the connection screen with the brush Ready,
-//                            the busiest screen there is so far (the settings page joins
-//                            this benchmark once it exists)
+//   BM_ConnectionScreenFrame one drawn frame of the connection screen with the brush Ready
+//   BM_SettingsPageFrame     one drawn frame of a settings page of the family app's settings
+//                            menu over the connection screen (the argument is the page: 0 the
+//                            general page, 1 the account page, 2 the brush-head reminder, 4
+//                            the brushing time, 8 the language list); the busiest of them is
+//                            the figure against the budget
 //   BM_StartToFirstScreen    from the app world's start to the edition's first screen (boot
 //                            scene, splash, scene 1 and, in the game-system editions, the
 //                            profile selection); counter app_s, the app seconds it took
@@ -38,6 +41,7 @@
 #include "app/games/game_system.h"
 #include "app/games/level_scene_script.h"
 #include "app/screens/ov_connect_ui.h"
+#include "app/screens/settings_menu.h"
 #include "device/core/ov_core.h"
 #include "device/link/ov_bluetooth_manager.h"
 #include "device/sensing/ov_input.h"
@@ -172,6 +176,50 @@ void BM_ConnectionScreenFrame(benchmark::State& state) {
   state.counters["budget_ns"] = kFrame * 1e9;
 }
 
+void BM_SettingsPageFrame(benchmark::State& state) {
+  const int page = static_cast<int>(state.range(0));
+  platform::engine::Screen::SetSize(1080, 1920);
+  AppEnv env(AppType::ONDAVIAPP);
+  if (!env.Started() || !env.Boot() ||
+      !env.RunUntil(
+          [] {
+            auto manager = Ondavi::OVCore::BluetoothManager;
+            return AppEnv::Input() && manager && manager->InterfaceState() > Ondavi::BLEInterfaceState::Initialising;
+          },
+          10)) {
+    state.SkipWithError("the device layer did not come up");
+    return;
+  }
+  app::ConnectionScreenScene scene;
+  scene.menuLogic = platform::engine::GameObject::Create("MenuHost");
+  if (!app::CreateConnectionScreen(scene) || !env.BrushReady()) {
+    state.SkipWithError("no connection screen with the brush Ready");
+    return;
+  }
+  app::SettingsHostScene host = app::CreateSettingsHostScene([](const std::string&) {});
+  if (!host.menu) {
+    state.SkipWithError("no settings menu");
+    return;
+  }
+  platform::engine::ObjectRef<app::SettingsMenu> menu(host.menu);
+  menu->ShowMainPage();
+  env.RunFor(1.0);
+  menu->Button_Main_OpenSubMenu(page);
+  env.RunFor(1.5);  // the page has slid in and settled
+  if (!menu) {
+    state.SkipWithError("the settings menu went away");
+    return;
+  }
+  platform::render::Renderer renderer;
+  for (auto _ : state) {
+    env.Frame();
+    renderer.RenderFrame();
+  }
+  state.counters["budget_ns"] = kFrame * 1e9;
+  static const char* const names[] = {"general", "account", "reminder", "", "brushing time", "", "", "", "language"};
+  state.SetLabel(page >= 0 && page <= 8 ? names[page] : "");
+}
+
 void BM_StartToFirstScreen(benchmark::State& state) {
   const auto edition = static_cast<AppType>(state.range(0));
   double appSeconds = 0;
@@ -235,6 +283,7 @@ void BM_AppPeakMemory(benchmark::State& state) {
 
 BENCHMARK(BM_LevelFrame)->ArgName("rendered")->Arg(0)->Arg(1)->Iterations(900)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConnectionScreenFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingsPageFrame)->ArgName("page")->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToFirstScreen)
     ->ArgName("edition")
     ->Arg(static_cast<int>(AppType::VELLORA))

@@ -341,6 +341,7 @@ TEST(AppCommandTest, TourOfANewFamilyAndTheReturningChild) {
   EXPECT_EQ(first["uploads"]["device data"]["sensors"], 1);
   EXPECT_EQ(first["uploads"]["device data"]["pressure"], 1);
   EXPECT_GT(first["notificationsScheduled"].get<int>(), 0);
+  EXPECT_GE(first["uploads"]["family"]["scores"].get<int>(), 1);
   EXPECT_EQ(first["brushFirmware"], "3.4.0");
   // Numbered pictures of the screens on the way, in the data folder's "screens".
   for (const char* file : {"tour_01_first_start.png", "03_Menu_Scene.png", "04_Level_Scene.png",
