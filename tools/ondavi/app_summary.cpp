@@ -87,6 +87,7 @@ nlohmann::ordered_json AppSummary::ToJson() const {
   j["uploads"] = up;
   j["notificationsScheduled"] = notificationsScheduled;
   j["brushFirmware"] = brushFirmware;
+  j["missingTexts"] = {{"shared", missingSharedTexts}, {"edition", missingEditionTexts}};
   if (!tour.empty()) {
     Json steps = Json::array();
     for (const auto& step : tour) {
@@ -135,6 +136,13 @@ std::string AppSummary::ToText() const {
   }
   row("Brush", "firmware " + (brushFirmware.empty() ? std::string("-") : brushFirmware) + "; " +
                    std::to_string(notificationsScheduled) + " reminder notifications scheduled");
+  auto keys = [](const std::vector<std::string>& list) {
+    std::string out;
+    for (const auto& key : list) out += (out.empty() ? "" : ", ") + key;
+    return out.empty() ? std::string("-") : out;
+  };
+  if (!missingSharedTexts.empty() || !missingEditionTexts.empty())
+    row("Missing texts", "shared table: " + keys(missingSharedTexts) + "; edition table: " + keys(missingEditionTexts));
   if (!tour.empty()) {
     int done = 0;
     std::string skipped;

@@ -64,6 +64,11 @@ struct AppSummary {
   int notificationsScheduled = 0;
   std::string brushFirmware;
 
+  // Text keys the screens asked for that the shared and the edition's text tables have no
+  // row for (they showed the key itself), in the order first asked for.
+  std::vector<std::string> missingSharedTexts;
+  std::vector<std::string> missingEditionTexts;
+
   // The tour's steps in order: done, or skipped with the reason.
   struct TourStep {
     std::string step;

@@ -604,6 +604,8 @@ class AppRun {
     summary_.appSeconds = world_->Elapsed();
     summary_.notificationsScheduled = static_cast<int>(platform::ui::LocalNotifications::Scheduled().size());
     if (brush_) summary_.brushFirmware = brush_->DeviceInfoText(sim::DeviceInfoField::FirmwareRevision);
+    summary_.missingSharedTexts = app::OVCommonLocalizationDataFile::MissingKeys();
+    summary_.missingEditionTexts = app::LocalizationDataFile::MissingKeys();
     if (app::GAMEDATA* store = app::GAMEDATA::instance) {
       const app::BrusherProfile* p = store->GetActiveProfile();
       if (p && p->Alive) {

@@ -1,6 +1,7 @@
 #include "app/shell/localization.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "app/shell/data_file.h"
 #include "app/shell/game_language.h"
@@ -107,6 +108,41 @@ void BuildIndex(LocalizationIndex& index, const std::shared_ptr<Asset>& data, co
   for (const std::string& key : repeated)
     OVDebug::LogWarning(std::string("The key \"") + key + "\" is repeated in " + table +
                         "; its first row is kept.");
+}
+
+// The keys a table was asked for and has no row for: each is warned about once.
+class MissingKeyLog {
+ public:
+  void Note(const std::string& key, const char* table) {
+    if (key.empty() || !seen_.insert(key).second) return;
+    keys_.push_back(key);
+    // A key can be built from outside data (a news item's number): control characters are
+    // not written into the log as they stand.
+    std::string shown = key;
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    OVDebug::LogWarning(std::string("The key \"") + shown + "\" has no row in " + table +
+                        "; the key is shown instead of a text.");
+  }
+  const std::vector<std::string>& Keys() const { return keys_; }
+  void Clear() {
+    seen_.clear();
+    keys_.clear();
+  }
+
+ private:
+  std::unordered_set<std::string> seen_;
+  std::vector<std::string> keys_;
+};
+
+MissingKeyLog& SharedMissing() {
+  static MissingKeyLog log;
+  return log;
+}
+
+MissingKeyLog& EditionMissing() {
+  static MissingKeyLog log;
+  return log;
 }
 
 // The entry's text in a language, the English text when that one is empty.
@@ -265,7 +301,10 @@ std::string OVCommonLocalizationDataFile::GetLocalization(const std::string& _ke
     BuildIndex(dictionary, data, kAssetTypeName);
   }
   const LocalizationRow* row = dictionary.Find(_key);
-  if (!row) return _key;
+  if (!row) {
+    SharedMissing().Note(_key, kAssetTypeName);
+    return _key;
+  }
   LocalizationLanguage* holder = mainLanguage();
   if (!holder || !GAMELANGUAGE::instance) return _key;
   holder->ResetLanguage();
@@ -293,8 +332,11 @@ void OVCommonLocalizationDataFile::Save() {
     OVDebug::LogWarning("LevelDataFile.Save() :: The data file was not loaded - nothing to save.");
 }
 
+const std::vector<std::string>& OVCommonLocalizationDataFile::MissingKeys() { return SharedMissing().Keys(); }
+
 void OVCommonLocalizationDataFile::ResetForTesting() {
   ForceReset();
+  SharedMissing().Clear();
   mainLanguage_.Reset();
 }
 
@@ -316,7 +358,11 @@ std::string LocalizationDataFile::GetLocalization(const std::string& _key, int f
     BuildIndex(dictionary, data, kAssetTypeName);
   }
   const LocalizationRow* row = dictionary.Find(_key);
-  if (!row || !GAMELANGUAGE::instance) return _key;
+  if (!row) {
+    EditionMissing().Note(_key, kAssetTypeName);
+    return _key;
+  }
+  if (!GAMELANGUAGE::instance) return _key;
   const int language = forceLanguage >= 0 ? forceLanguage : GAMELANGUAGE::instance->LanguageIndex() - 1;
   if (language < 0 || language >= kLanguageCount) return _key;
   return TextOf(*row, language);
@@ -334,8 +380,11 @@ void LocalizationDataFile::Save() {
     OVDebug::LogWarning("LevelDataFile.Save() :: The data file was not loaded - nothing to save.");
 }
 
+const std::vector<std::string>& LocalizationDataFile::MissingKeys() { return EditionMissing().Keys(); }
+
 void LocalizationDataFile::ResetForTesting() {
   dictionary.Clear();
+  EditionMissing().Clear();
   m_instance.reset();
 }
 

@@ -10,7 +10,9 @@
 //   std::string wait = app::LocalizationDataFile::GetLocalization("_LOADING");
 //   std::string german = app::LocalizationDataFile::GetLocalization("_LOADING", 1);   // forced de
 //
-// A key no row has comes back unchanged; an empty cell falls back to the row's English text.
+// A key no row has comes back unchanged, and is noted: the first time each table is asked
+// for it, a console warning names the key, and MissingKeys() lists it (the empty key, which
+// only loads a table, is not noted). An empty cell falls back to the row's English text.
 // Each table is loaded and indexed (26 buckets by the key's second letter) on its first
 // lookup. The shared table drops line feeds and turns U+2019 into "'"; the edition table
 // returns its texts as they stand. The interface language is GAMELANGUAGE's stored index
@@ -136,6 +138,9 @@ class OVCommonLocalizationDataFile {
 
   static inline std::shared_ptr<OVCommonLocalizationDataFile> m_instance;
   static inline LocalizationIndex dictionary;
+  // The keys asked for that no row has, in the order first asked for, over the process (an
+  // app reset keeps them).
+  static const std::vector<std::string>& MissingKeys();
   static void ResetForTesting();
 
  private:
@@ -159,6 +164,7 @@ class LocalizationDataFile {
 
   static inline std::shared_ptr<LocalizationDataFile> m_instance;
   static inline LocalizationIndex dictionary;
+  static const std::vector<std::string>& MissingKeys();
   static void ResetForTesting();
 };
 

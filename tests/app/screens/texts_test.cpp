@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "app/screens/local_notification_controller.h"
@@ -7,9 +8,11 @@
 #include "app/screens/ov_menu_buttons.h"
 #include "app/screens/screen_texts.h"
 #include "app/screens/store_manager.h"
+#include "app/shell/localization.h"
 #include "platform/ui/templates.h"
 #include "platform/ui/ui_factory.h"
 #include "screens_fixture.h"
+#include "support/test_support.h"
 
 namespace screenstest {
 namespace {
@@ -63,6 +66,18 @@ TEST_F(ScreensTest, EveryKeyLookedUpHasAnEnglishText) {
 
   for (const std::string& key : shell->keys) EXPECT_TRUE(listed.count(key)) << "no English text: " << key;
   EXPECT_GT(shell->keys.size(), 50u);
+}
+
+// The shipped shared table has a row with an English text for every key listed above, so the
+// screens show these texts in the running app and not their keys.
+TEST(ScreenTextsShippedTest, EveryListedKeyHasARowInTheSharedTable) {
+  auto rows = app::ParseLocalizationTable(testing_support::ReadFile(
+      std::filesystem::path(ONDAVI_SOURCE_DIR) / "resources" / "OVCommonLocalizationDataFile.csv"));
+  ASSERT_TRUE(rows);
+  std::set<std::string> shipped;
+  for (const auto& row : *rows)
+    if (!row.en.empty()) shipped.insert(row.key);
+  for (const auto& [key, text] : app::ScreenTextsEnglish()) EXPECT_TRUE(shipped.count(key)) << key;
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 // Data files by project path, the analytics facade's host look-up, both text tables (index,
-// fallbacks, clean-up, reset and reload, faults) and the shipped tables.
+// fallbacks, clean-up, reset and reload, missing keys, faults) and the shipped tables.
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include "app/shell/data_file.h"
 #include "app/shell/game_language.h"
@@ -214,6 +218,43 @@ TEST_F(TablesTest, LookupsOfBothTables) {
   }
 }
 
+TEST_F(TablesTest, MissingKeysAreWarnedOncePerTableAndListed) {
+  Scene(1);
+  auto warnings = [&](const std::string& key) {
+    std::lock_guard g(console_m);
+    return std::count_if(console.begin(), console.end(), [&](const std::string& l) {
+      return l.find("The key \"" + key + "\" has no row in") != std::string::npos;
+    });
+  };
+  // The empty key only loads a table; found keys, however asked, are not noted.
+  OVCommonLocalizationDataFile::GetLocalization("", -1);
+  LocalizationDataFile::GetLocalization("", -1);
+  OVCommonLocalizationDataFile::GetLocalization("_Words", 13);
+  LocalizationDataFile::GetLocalization("_Blank", 2);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(OVCommonLocalizationDataFile::GetLocalization("_Gone", i), "_Gone");
+    EXPECT_EQ(LocalizationDataFile::GetLocalization("_Gone"), "_Gone");
+  }
+  EXPECT_EQ(LocalizationDataFile::GetLocalization("_bkey"), "_bkey");
+  EXPECT_EQ(warnings("_Gone"), 2);  // once in each table
+  EXPECT_TRUE(Logged("The key \"_Gone\" has no row in OVCommonLocalizationDataFile"));
+  EXPECT_TRUE(Logged("The key \"_Gone\" has no row in LocalizationDataFile"));
+  EXPECT_EQ(OVCommonLocalizationDataFile::MissingKeys(), std::vector<std::string>{"_Gone"});
+  EXPECT_EQ(LocalizationDataFile::MissingKeys(), (std::vector<std::string>{"_Gone", "_bkey"}));
+  // An app reset reloads the shared table but keeps what was noted; control characters of a
+  // key do not reach the log as they stand.
+  OVCommonLocalizationDataFile::ForceReset();
+  OVCommonLocalizationDataFile::GetLocalization("_Gone");
+  OVCommonLocalizationDataFile::GetLocalization("_News\n0042");
+  EXPECT_EQ(warnings("_Gone"), 2);
+  EXPECT_TRUE(Logged("The key \"_News?0042\" has no row in OVCommonLocalizationDataFile"));
+  EXPECT_EQ(OVCommonLocalizationDataFile::MissingKeys(), (std::vector<std::string>{"_Gone", "_News\n0042"}));
+  OVCommonLocalizationDataFile::ResetForTesting();
+  LocalizationDataFile::ResetForTesting();
+  EXPECT_TRUE(OVCommonLocalizationDataFile::MissingKeys().empty());
+  EXPECT_TRUE(LocalizationDataFile::MissingKeys().empty());
+}
+
 TEST_F(TablesTest, SwitchingTheLanguageReachesBothTablesAndIsStored) {
   GAMELANGUAGE* language = Scene(1);
   LocalizationLanguage* holder = OVCommonLocalizationDataFile::mainLanguage();
@@ -333,6 +374,46 @@ TEST_F(TablesTest, LocalizationTextFillsItsTextEachTimeItIsEnabled) {
   language->SetLanguage(3);
   label->SetActive(true);
   EXPECT_EQ(text->GetText(), "Bonjour");
+}
+
+// The game screens' texts that a tour does not always reach (a reward's tip, the too-fast and
+// aborted messages, the profile screen's refusals, the after-game recommendation): each game
+// edition's own table and the shared table have an English text for every one of them.
+TEST(ShippedTextsTest, GameEditionsCarryTheGameScreensTexts) {
+  const std::filesystem::path res = std::filesystem::path(ONDAVI_SOURCE_DIR) / "resources";
+  auto keysOf = [](const std::filesystem::path& file) {
+    std::set<std::string> keys;
+    auto rows = app::ParseLocalizationTable(testing_support::ReadFile(file));
+    if (rows)
+      for (const auto& row : *rows)
+        if (!row.en.empty()) keys.insert(row.key);
+    return keys;
+  };
+  std::vector<std::string> edition = {"_REWARD",     "_ENTER_NAME", "_NAMETAKEN",   "_NEEDINTERNET", "_SYNCPROFILE",
+                                      "_GOODBRUSH",  "_GREATBRUSH", "_FANTASYBRUSH", "_WELLDONE",     "_SD",
+                                      "_MISSONA",    "_MISSIONAB",  "_SETTING",      "_STAT",         "_OP",
+                                      "_Text_MenuMessage_LevelLocked", "_LevelUp_Level"};
+  for (int i = 1; i <= 9; ++i) {
+    edition.push_back("_RW" + std::to_string(i));
+    edition.push_back("_RW" + std::to_string(i) + "NAME");
+  }
+  std::vector<std::string> shared = {"_Recommendation_Feedback_Header", "_Recommendation_Feedback_Button_Hard",
+                                     "_Recommendation_Feedback_Button_Easy", "_Recommendation_Feedback_Button_OK",
+                                     "_Recommendation_Header_TooHard", "_Recommendation_Header_TooEasy",
+                                     "_Recommendation_Header_SameLevel", "_Recommendation_Header_TryGame_Prefix",
+                                     "_InGame_BrushAlert_TooHard", "_ProfileMenu_Edit_EnterAge"};
+  for (int n = 1; n <= 9; ++n) shared.push_back("_Minigame_Game" + std::to_string(n) + "_Name");
+  for (int i = 0; i < AppStartHook::AppTypeCount; ++i) {
+    const std::string name = AppStartHook::AppTypeName(static_cast<AppType>(i));
+    shared.push_back("_BundlePage_" + name + "_AppTitle");
+    shared.push_back("_BundlePage_" + name + "_AppDescription");
+  }
+  const std::set<std::string> common = keysOf(res / "OVCommonLocalizationDataFile.csv");
+  for (const std::string& key : shared) EXPECT_TRUE(common.count(key)) << key;
+  for (const char* game : {"VELLORA", "LANTERN", "HARBOR", "MOSAIC", "CAROUSEL"}) {
+    const std::set<std::string> own = keysOf(res / "editions" / game / "LocalizationDataFile.csv");
+    for (const std::string& key : edition) EXPECT_TRUE(own.count(key)) << game << " " << key;
+  }
 }
 
 }  // namespace
