@@ -453,5 +453,24 @@ TEST(AppCommandTest, RegistrationPlaysTheAnimatedManualAndGoesOnIntoTheApp) {
   EXPECT_NE(r.out.find("got POST /api/v1/account/register"), std::string::npos) << r.out;
 }
 
+// The family app's tour signs up on its log-in page (when the build has the page) and opens the
+// settings over the connection screen.
+TEST(AppCommandTest, FamilyAppTourSignsUpAndOpensTheSettings) {
+  testing_support::TempDir data;
+  RunResult r = tooltest::Run({"app", "--headless", "--edition", "ONDAVIAPP", "--data-dir", data.str(), "--json"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto j = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_TRUE(j.is_object()) << r.out;
+  std::map<std::string, nlohmann::json> steps;
+  for (const auto& s : j["tour"]) steps[s["step"].get<std::string>()] = s;
+  ASSERT_TRUE(steps.count("settings")) << r.err;
+  EXPECT_TRUE(steps["settings"]["done"].get<bool>()) << r.err;
+  EXPECT_TRUE(steps["connection screen: brush Ready"]["done"].get<bool>()) << r.err;
+  const auto signUp = steps.find("account signed up on the local family backend");
+  ASSERT_NE(signUp, steps.end());
+  if (signUp->second["done"].get<bool>())
+    EXPECT_NE(r.err.find("local family backend got POST /api/v1/account/register"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace tooltest

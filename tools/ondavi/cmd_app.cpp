@@ -24,6 +24,7 @@
 
 #include "app/account/account_addresses.h"
 #include "app/account/server_data_loader.h"
+#include "app/account/regist_manager.h"
 #include "app/account/start_login.h"
 #include "app/games/game_data.h"
 #include "app/games/game_system.h"
@@ -261,7 +262,10 @@ class AppRun {
     }
     // The tour's family signs up on the local family backend on its first start; a returning
     // one finds its log-in saved.
-    if (touring_ && o_.email.empty() && o_.familyBackend.empty() && !summary_.returningUser) {
+    // (In the family and grown-up apps a saved log-in leads to scenes not built yet, behind
+    // the splash: there the tour stays on the log-in page.)
+    if (touring_ && o_.email.empty() && o_.familyBackend.empty() && !summary_.returningUser &&
+        app::IsGameSystemEdition(*edition)) {
       o_.email = kTourEmail;
       std::printf("  tour: account signed up on the local family backend as %s\n", kTourEmail);
     }
@@ -311,7 +315,10 @@ class AppRun {
     // The tour ends with a firmware update offered on the connection screen.
     // (the virtual brush comes with its model's firmware on every run, so a returning family
     // is offered the update again).
-    firmware_ = o_.firmwareUpdate || (touring_ && sim::ProfileOf(model).has_api);
+    // In the family and grown-up apps the tour leaves it out until their menus exist (use
+    // --firmware-update there).
+    firmware_ = o_.firmwareUpdate ||
+                (touring_ && app::IsGameSystemEdition(*edition) && sim::ProfileOf(model).has_api);
     if (firmware_) PrepareFirmwareUpdate(model);
     gameEdition_ = app::IsGameSystemEdition(*edition);
     sim::AppBoot boot;
@@ -399,7 +406,7 @@ class AppRun {
                                                      *edition == app::AppStartHook::AppType::GROWNUPAPP);
       const bool loginDone = !loginFirst || (app::StartLogin::loginComplete && !loginPageShown_);
       if (screenWanted_ && loginDone && !app::OVConnectUI::instance && DeviceLayerUp() &&
-          (!o_.firmwareUpdate || wokeAt_ >= 0)) {
+          (!firmware_ || wokeAt_ >= 0)) {
         screenWanted_ = false;
         app::ConnectionScreenScene scene;
         if (platform::engine::GameObject* menu = gameEdition_ ? platform::engine::GameObject::Find("MenuManager")
@@ -910,6 +917,18 @@ class AppRun {
       tour_.Add({"rewards", nullptr, 0, {TapAt(1.0, 430, 120), ShootAt(2.2, "rewards"), BackAt(2.7)}});
       tour_.Add({"settings", nullptr, 0, {TapAt(1.0, 649, 120), ShootAt(2.2, "settings"), BackAt(2.7)}});
     } else {
+      // The log-in page's sign-up form, when the build has it: names, e-mail, password twice,
+      // the terms, Confirm; then the result popup.
+      tour_.Add({"account signed up on the local family backend",
+                 [this] {
+                   return world_->engine && world_->engine->FindObjectOfType<app::RegistManager>() ? AppTour::Go
+                                                                                                  : AppTour::Skip;
+                 },
+                 0,
+                 {TapAt(0.3, 540, 1501), TypeAt(0.5, "Sam"), TapAt(0.8, 540, 1360), TypeAt(1.0, "Lee"),
+                  TapAt(1.3, 540, 1220), TypeAt(1.5, kTourEmail), TapAt(1.8, 400, 1080), TypeAt(2.0, "Brush-2-day"),
+                  TapAt(2.3, 400, 940), TypeAt(2.5, "Brush-2-day"), TapAt(2.8, 149, 801), ShootAt(3.3, "sign_up"),
+                  TapAt(3.6, 540, 340), ShootAt(6.0, "signed_up"), TapAt(6.5, 890, 1261), ShootAt(8.0, "after_sign_up")}});
       // The family and grown-up apps' host: its settings button over the connection screen.
       tour_.Add({"settings", nullptr, 0, {TapAt(1.0, 980, 1820), ShootAt(2.2, "settings"), BackAt(2.7)}});
     }
