@@ -468,8 +468,9 @@ TEST(AppCommandTest, FamilyAppTourSignsUpAndOpensTheSettings) {
   EXPECT_TRUE(steps["connection screen: brush Ready"]["done"].get<bool>()) << r.err;
   const auto signUp = steps.find("account signed up on the local family backend");
   ASSERT_NE(signUp, steps.end());
-  if (signUp->second["done"].get<bool>())
+  if (signUp->second["done"].get<bool>()) {
     EXPECT_NE(r.err.find("local family backend got POST /api/v1/account/register"), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace
