@@ -846,6 +846,17 @@ class AppRun {
               Shoot(std::string("tour_") + (n < 10 ? "0" : "") + std::to_string(n) + "_" + name + ".png");
             }};
   }
+  // The seasonal greeting (shown once in the winter weeks as the connection screen opens),
+  // closed as its OK button closes it; nothing when it is not showing.
+  Action CloseSeasonalGreetingAt(double at) {
+    return {at, [this] {
+              app::OVConnectUI* ui = app::OVConnectUI::instance;
+              app::GenericPopupController* greeting = ui ? ui->christmasAlert.Get() : nullptr;
+              if (!greeting || !greeting->gameObject()->ActiveInHierarchy()) return;
+              greeting->Exit();
+              std::printf("  %6.2f s  seasonal greeting closed\n", world_->Elapsed());
+            }};
+  }
   // Go once the current scene is `name` and has been there `settle` seconds.
   std::function<AppTour::Readiness()> InScene(std::string name, double settle = kSettle) {
     return [this, name, settle] {
@@ -889,7 +900,7 @@ class AppRun {
                  {TapAt(0.4, 310, 1440)}});
       // The game menu carries the connection screen; the first use shows the manual's tip.
       tour_.Add({"game menu", InScene(app::GAMESYSTEM::MenuSceneName), 15,
-                 {TapAt(1.3, 540, 831), ShootAt(1.8, "game_menu")}});
+                 {CloseSeasonalGreetingAt(0.9), TapAt(1.3, 540, 831), ShootAt(1.8, "game_menu")}});
     }
     tour_.Add({"connection screen: brush Ready", [] { return BrushReady() ? AppTour::Go : AppTour::Wait; }, 60,
                {ShootAt(1.0, "brush_connected")}});
