@@ -924,9 +924,9 @@ class AppRun {
                  {ShootAt(3, "score_page"), ShootAt(17.5, "after_game_question"), TapAt(18.4, 540, 780),
                   ShootAt(19.5, "recommendation"), TapAt(20.4, 240, 260)}});
       tour_.Add({"back in the menu", InScene(app::GAMESYSTEM::MenuSceneName), 15, {ShootAt(0.5, "menu_after_game")}});
-      tour_.Add({"statistics", nullptr, 0, {TapAt(0.3, 210, 120), ShootAt(1.5, "statistics"), BackAt(2.0)}});
-      tour_.Add({"rewards", nullptr, 0, {TapAt(1.0, 430, 120), ShootAt(2.2, "rewards"), BackAt(2.7)}});
-      tour_.Add({"settings", nullptr, 0, {TapAt(1.0, 649, 120), ShootAt(2.2, "settings"), BackAt(2.7)}});
+      tour_.Add({"statistics", nullptr, 0, {TapAt(0.3, 120, 120), ShootAt(1.5, "statistics"), BackAt(2.0)}});
+      tour_.Add({"rewards", nullptr, 0, {TapAt(1.0, 320, 120), ShootAt(2.2, "rewards"), BackAt(2.7)}});
+      tour_.Add({"settings", nullptr, 0, {TapAt(1.0, 760, 120), ShootAt(2.2, "settings"), BackAt(2.7)}});
     } else {
       // The log-in page's sign-up form, when the build has it: names, e-mail, password twice,
       // the terms, Confirm; then the result popup.

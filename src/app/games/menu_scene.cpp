@@ -122,11 +122,13 @@ MenuManagerScript* BuildMenuScene() {
   badge->raycastTarget = false;
   Place(badge, {150, 560});
   menu->icon_New = badge->gameObject();
-  Button("StatusButton", page, "Stats", {200, 110}, {-330, -840}, [menu] { menu->ButtonActionStatus(); });
-  Button("AchievementsButton", page, "Rewards", {200, 110}, {-110, -840},
+  // Two buttons on each side of the middle: in the winter weeks the connection screen's
+  // seasonal toggle stands in the middle above the bottom edge.
+  Button("StatusButton", page, "Stats", {180, 110}, {-420, -840}, [menu] { menu->ButtonActionStatus(); });
+  Button("AchievementsButton", page, "Rewards", {180, 110}, {-220, -840},
          [menu] { menu->ButtonActionAchievements(); });
-  Button("SettingsButton", page, "Settings", {200, 110}, {110, -840}, [menu] { menu->ButtonActionSettings(); });
-  Button("InfoButton", page, "Info", {200, 110}, {330, -840}, [menu] { menu->ButtonActionInfo(); });
+  Button("SettingsButton", page, "Settings", {180, 110}, {220, -840}, [menu] { menu->ButtonActionSettings(); });
+  Button("InfoButton", page, "Info", {180, 110}, {420, -840}, [menu] { menu->ButtonActionInfo(); });
   Button("LoginButton", page, "<", {110, 110}, {-460, 850}, [menu] { menu->ButtonActionLogin(); });
   GameObject* pane = Page("LoadingPane", page, UiColor{1, 1, 1, 0});
   pane->SetActive(false);
