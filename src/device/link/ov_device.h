@@ -107,10 +107,10 @@ class OVDevice : public OVSensingDevice, public std::enable_shared_from_this<OVD
   std::atomic<bool> AreOfflineSessionsAvailable{false};
   std::atomic<int> InitialOfflineTargetDuration{0};
   std::atomic<FirmwareUpdateStatus> UpdateStatus{FirmwareUpdateStatus::None};
-  // Plain ints: OVSpeedLimits writes them through references.
-  int SpeedLimitNone = 0;
-  int SpeedLimitSlow = 0;
-  int SpeedLimitGood = 0;
+  // Set by a motor-mode command on a worker thread, read by each sensor packet on the main thread.
+  std::atomic<int> SpeedLimitNone{0};
+  std::atomic<int> SpeedLimitSlow{0};
+  std::atomic<int> SpeedLimitGood{0};
   OVServiceMap Services;
   std::string Address;
   // Links of this brush object so far: one more at each DeviceConnected. A firmware update

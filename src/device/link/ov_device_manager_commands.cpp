@@ -389,9 +389,12 @@ void OVDeviceManager::SetOnlinePressureForce(const std::shared_ptr<OVDevice>& de
 void OVDeviceManager::SetSpeedLimits(const std::shared_ptr<OVDevice>& device, Ondavi::MotorMode mode,
                                      int limitGood) {
   if (!device) return;
+  int none = 0, slow = 0, good = 0;
   OVSpeedLimits::SetSpeedLimits(IsElectric(device), IsAdults(device), mode, limitGood,
-                                SpeedLimitSettings::Current(), device->SpeedLimitNone, device->SpeedLimitSlow,
-                                device->SpeedLimitGood, device->BrushingPrediction);
+                                SpeedLimitSettings::Current(), none, slow, good, device->BrushingPrediction);
+  device->SpeedLimitNone = none;
+  device->SpeedLimitSlow = slow;
+  device->SpeedLimitGood = good;
 }
 
 }  // namespace Ondavi

@@ -207,8 +207,8 @@ void OVDeviceModelManager::SetBrushingDirection(const DevicePtr& device, int sid
 
 void OVDeviceModelManager::SetBrushingSpeed(const DevicePtr& device) {
   device->BrushingSpeed = OVSpeed::SetBrushingSpeed(
-      device->ConnectionState.load(), device->Peripherals.SpeedSensor.GetDynamics(), device->SpeedLimitNone,
-      device->SpeedLimitSlow, device->SpeedLimitGood, device->BrushingSpeed);
+      device->ConnectionState.load(), device->Peripherals.SpeedSensor.GetDynamics(), device->SpeedLimitNone.load(),
+      device->SpeedLimitSlow.load(), device->SpeedLimitGood.load(), device->BrushingSpeed);
 }
 
 void OVDeviceModelManager::UpdateDataCollector(const DevicePtr& device) {

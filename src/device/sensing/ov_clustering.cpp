@@ -28,7 +28,7 @@ int OVClustering::ProcessMeasurement(std::span<const std::int16_t> accData) {
   dynamicsFiltered = std::sqrt(nx * nx + ny * ny + nz * nz);
 
   int result = 0;
-  if (dynamicsFiltered >= param_rMin) {
+  if (dynamicsFiltered >= GetMinDynamics()) {
     const float fx = accDataFiltered[0], fy = accDataFiltered[1];
     const float e = std::sqrt(fx * fx + fy * fy);
     if (!(static_cast<double>(e) < 0.001)) {

@@ -6,6 +6,7 @@
 // While the brush moves enough (dynamics at least param_rMin), the tilt in the x-y plane is
 // matched against four centroids; the previous cluster gets a bonus of param_cHyst radians.
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -26,10 +27,11 @@ class OVClustering {
   int ProcessMeasurement(std::span<const std::int16_t> accData);
 
   int GetCluster() const { return iLastCluster; }
-  void SetMinDynamics(float rMin) { param_rMin = rMin; }
-  float GetMinDynamics() const { return param_rMin; }
+  // Set by a motor-mode command on a worker thread while packets are matched on the main thread.
+  void SetMinDynamics(float rMin) { param_rMin.store(rMin, std::memory_order_relaxed); }
+  float GetMinDynamics() const { return param_rMin.load(std::memory_order_relaxed); }
 
-  float param_rMin = 0.1f;
+  std::atomic<float> param_rMin{0.1f};
   // Centroids in cluster order Up, Down, Left, Right.
   float param_c_x[ClusterCount] = {-1.0f, 1.0f, 0.0f, 0.0f};
   float param_c_y[ClusterCount] = {0.0f, 0.0f, 1.0f, -1.0f};

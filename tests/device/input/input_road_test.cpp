@@ -215,9 +215,9 @@ TEST_F(MotorBrushTest, OnlineThresholdsAndCalibrationRecords) {
   Connect(resting);
   auto device = input->Slot(0);
   input->SetOnlineSpeedThreshold(0, 1);
-  EXPECT_EQ(device->SpeedLimitGood, 9999);
+  EXPECT_EQ(device->SpeedLimitGood.load(), 9999);
   input->SetOnlineSpeedThreshold(480, 1);
-  EXPECT_EQ(device->SpeedLimitGood, 480);
+  EXPECT_EQ(device->SpeedLimitGood.load(), 480);
   input->SetOnlinePressureThresholdForce(4.5f, 1);
   EXPECT_FLOAT_EQ(device->Peripherals.PressureSensor.PressureThresholdForce.load(), 4.5f);
   EXPECT_EQ(logs.Count("Online speed threshold couldn't be set."), 0);

@@ -154,7 +154,7 @@ TEST_F(DeviceCommands, MotorModeChangeIsTakenOverOnceTheBrushConfirmedIt) {
   EXPECT_EQ(responder->Parameter(49), 2);
   EXPECT_EQ(responder->SaveCount(), 1);
   EXPECT_FLOAT_EQ(device->Peripherals.PressureSensor.PressureThresholdForce.load(), 3.0f);
-  EXPECT_NE(device->SpeedLimitGood, 0);
+  EXPECT_NE(device->SpeedLimitGood.load(), 0);
   EXPECT_FALSE(manager->AreMotorEffectsUnblocked(device));
   auto intervals = responder->ConnectionIntervals();
   ASSERT_EQ(intervals.size(), 2u);
@@ -188,7 +188,7 @@ TEST_F(DeviceCommands, BrushThatNeverConfirmsKeepsTheMotorMode) {
   Settle();
   EXPECT_EQ(device->MotorMode.load(), MotorMode::Power);
   EXPECT_FLOAT_EQ(device->Peripherals.PressureSensor.PressureThresholdForce.load(), 1.5f);
-  EXPECT_EQ(device->SpeedLimitGood, 0);
+  EXPECT_EQ(device->SpeedLimitGood.load(), 0);
   // The default interval was asked for all the same.
   EXPECT_EQ(Count(0xA0), 2);
   EXPECT_FALSE(api->isBusy());
