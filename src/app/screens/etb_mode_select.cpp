@@ -4,6 +4,7 @@
 
 #include "app/games/games_account_seam.h"
 #include "app/games/games_shell_seam.h"
+#include "app/screens/feedback_toggle_slide.h"
 #include "app/screens/settings_menu.h"
 #include "app/shell/colors.h"
 #include "app/shell/global_ui_controller.h"
@@ -440,14 +441,10 @@ void ETB_ModeSelect::ToggleEndState(bool turnOn) {
 }
 
 Coroutine ETB_ModeSelect::AnimateToggle(bool turnOn, bool instant) {
-  constexpr float kLength = 0.3f;
-  const float width = messageToggleRect ? messageToggleRect->Size().x : 0.0f;
-  const float startX = (turnOn ? -0.3f : 0.3f) * width;
-  if (RectTransform* knob = messageToggleButton.Get()) knob->anchoredPosition.x = startX;
-  for (float t = 0; !instant && t < kLength;) {
-    const float p = t / kLength;
-    if (RectTransform* k = messageToggleButton.Get()) k->anchoredPosition.x = startX + (-2 * startX) * p;
-    if (TextLabel* label = messageToggleLabel.Get()) label->color = {1, 1, 1, std::clamp(1 - 2 * p, 0.0f, 1.0f)};
+  const FeedbackToggleSlide slide(messageToggleRect ? messageToggleRect->Size().x : 0.0f, turnOn);
+  if (RectTransform* knob = messageToggleButton.Get()) knob->anchoredPosition.x = slide.startX;
+  for (float t = 0; !instant && t < FeedbackToggleSlide::kLength;) {
+    slide.Place(messageToggleButton.Get(), messageToggleLabel.Get(), t);
     platform::engine::NextFrame frame;
     co_await frame;
     t += platform::engine::Time::DeltaTime();
