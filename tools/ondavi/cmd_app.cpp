@@ -58,6 +58,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/player_prefs.h"
 #include "platform/render/app_host.h"
+#include "platform/ui/transform.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/date_time.h"
 #include "platform/ui/input.h"
@@ -828,6 +829,21 @@ class AppRun {
               std::printf("  %6.2f s  tap %.0f %.0f\n", world_->Elapsed(), x, y);
             }};
   }
+  // A tap on the middle of an object found when the tap is due (its place on the screen can
+  // depend on what the page lists); nothing, and a note, when it is not there or not showing.
+  Action TapOnAt(double at, std::string what, std::function<platform::engine::GameObject*()> find) {
+    return {at, [this, what, find] {
+              platform::engine::GameObject* target = find();
+              platform::ui::RectTransform* rect = target ? platform::ui::RectTransform::Of(target) : nullptr;
+              if (!rect || !target->ActiveInHierarchy()) {
+                std::printf("  %6.2f s  tap on %s: not showing\n", world_->Elapsed(), what.c_str());
+                return;
+              }
+              const auto centre = rect->WorldRect().center();
+              platform::ui::InputInjector::Tap(centre);
+              std::printf("  %6.2f s  tap %.0f %.0f (%s)\n", world_->Elapsed(), centre.x, centre.y, what.c_str());
+            }};
+  }
   Action TypeAt(double at, std::string text) {
     return {at, [this, text] {
               platform::ui::InputInjector::TypeText(text);
@@ -897,7 +913,7 @@ class AppRun {
       // screen starts scanning as it opens.
       tour_.Add({"profile chosen",
                  [this] { return HasProfile() && (!firmware_ || wokeAt_ >= 0) ? AppTour::Go : AppTour::Wait; }, 120,
-                 {TapAt(0.4, 310, 1440)}});
+                 {CloseSeasonalGreetingAt(0.1), TapAt(0.4, 310, 1440)}});
       // The game menu carries the connection screen; the first use shows the manual's tip.
       tour_.Add({"game menu", InScene(app::GAMESYSTEM::MenuSceneName), 15,
                  {CloseSeasonalGreetingAt(0.9), TapAt(1.3, 540, 831), ShootAt(1.8, "game_menu")}});
