@@ -14,10 +14,10 @@
 //   BM_StartToFirstScreen    from the app world's start to the edition's first screen (boot
 //                            scene, splash, scene 1 and, in the game-system editions, the
 //                            profile selection); counter app_s, the app seconds it took
-//   BM_AppPeakMemory         the peak resident memory of `ondavi app` headless (counter
-//                            peak_mib), a run from a new profile through a level back to the
-//                            menu (bench/data/app_game_road.txt; counter games, the games it
-//                            played)
+//   BM_AppPeakMemory         the peak resident memory of `ondavi app --tour` headless (counter
+//                            peak_mib): a new family's tour of VELLORA with its pictures, from the
+//                            first start through a game to the settings (counter games, the
+//                            games it played)
 // Counter budget_ns on the frames: the 16.7 ms of 60 frames per second.
 
 #include <benchmark/benchmark.h>
@@ -249,9 +249,11 @@ void BM_AppPeakMemory(benchmark::State& state) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string out = (dir / "summary.json").string();
-    std::vector<std::string> args = {ONDAVI_PROGRAM, "app", "--headless", "--edition", "VELLORA", "--email",
-                                     "parent@example.com", "--script", ONDAVI_BENCH_DATA "/app_game_road.txt",
-                                     "--seconds", "155", "--data-dir", (dir / "data").string(), "--json"};
+    // The headless tour of a new family (its pictures included), on a summer day so that no
+    // seasonal greeting changes what it shows.
+    std::vector<std::string> args = {ONDAVI_PROGRAM, "app",     "--headless", "--tour",
+                                     "--edition",    "VELLORA", "--date",     "2026-06-15",
+                                     "--data-dir",   (dir / "data").string(), "--json"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -276,7 +278,7 @@ void BM_AppPeakMemory(benchmark::State& state) {
   std::filesystem::remove_all(dir);
   state.counters["peak_mib"] = peakMiB;
   state.counters["games"] = games;
-  state.SetLabel("VELLORA, a new profile through a level back to the menu");
+  state.SetLabel("VELLORA, the tour of a new family");
 }
 
 }  // namespace

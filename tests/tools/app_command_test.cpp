@@ -320,7 +320,8 @@ TEST(AppCommandTest, TourOfANewFamilyAndTheReturningChild) {
   EXPECT_EQ(first["ok"], true);
   EXPECT_EQ(first["mode"], "tour");
   for (const auto& [step, done] : steps(first)) EXPECT_TRUE(done) << step << "\n" << log;
-  for (const char* step : {"brusher profile created", "firmware flashed", "laser game", "score page", "settings"})
+  for (const char* step : {"brusher profile created", "firmware flashed", "laser game", "score page", "settings",
+                           "parent area", "settings: brushing time", "settings: language", "parent area closed"})
     EXPECT_TRUE(steps(first).count(step)) << step;
   // The profile and its first game, kept in the "GameData" preference of the edition's store.
   EXPECT_EQ(first["profile"]["name"], "Mia");
@@ -329,6 +330,11 @@ TEST(AppCommandTest, TourOfANewFamilyAndTheReturningChild) {
   ASSERT_TRUE(stored && std::holds_alternative<std::string>(*stored));
   const std::string gameData = std::get<std::string>(*stored);
   EXPECT_NE(gameData.find("Mia"), std::string::npos) << gameData;
+  // The parent area's brushing-time page: the drum turned one label on from two minutes.
+  const auto target = platform::engine::MakeSqlitePrefs((data.path() / "VELLORA" / "prefs.sqlite").string())
+                          ->Get("target_duration");
+  ASSERT_TRUE(target && std::holds_alternative<int>(*target));
+  EXPECT_EQ(std::get<int>(*target), 135);
   // The two-minute game: every side brushed, the score page's score and stars.
   EXPECT_EQ(first["games"], 1);
   EXPECT_NEAR(first["game"]["seconds"].get<double>(), 120.0, 1.0);

@@ -37,6 +37,9 @@
 #include "app/shell/global_ui_controller.h"
 #include "app/screens/ov_connect_ui.h"
 #include "app/screens/settings_menu.h"
+#include "app/shell/ui_time_scroller.h"
+#include "app/shell/morvent_date.h"
+#include "app/screens/parent_menu_control.h"
 #include "app/screens/upgrade_popup.h"
 #include "app/shell/app_start_hook.h"
 #include "app/shell/boot_scenes.h"
@@ -943,6 +946,7 @@ class AppRun {
       tour_.Add({"statistics", nullptr, 0, {TapAt(0.3, 120, 120), ShootAt(1.5, "statistics"), BackAt(2.0)}});
       tour_.Add({"rewards", nullptr, 0, {TapAt(1.0, 320, 120), ShootAt(2.2, "rewards"), BackAt(2.7)}});
       tour_.Add({"settings", nullptr, 0, {TapAt(1.0, 760, 120), ShootAt(2.2, "settings"), BackAt(2.7)}});
+      PlanParentArea();
     } else {
       // The log-in page's sign-up form, when the build has it: names, e-mail, password twice,
       // the terms, Confirm; then the result popup.
@@ -973,6 +977,96 @@ class AppRun {
                      menu->ButtonAction_CloseMenu();
                    }}}});
     tour_.Add({"end", nullptr, 0, {{1.0, [] {}}}});
+  }
+
+  // The parent area of the game editions, as a parent meets it: back on the profile screen, the
+  // area's button, a grown-up's birth year in the gate, the settings; the brushing-time page
+  // with its drum turned by one label, the language list, then the area closed again.
+  void PlanParentArea() {
+    using platform::engine::GameObject;
+    tour_.Add({"profile screen again", nullptr, 0,
+               {TapOnAt(0.5, "the menu's back button", [] { return GameObject::Find("LoginButton"); })}});
+    auto area = [this]() -> app::ParentMenuControl* {
+      return world_->engine ? world_->engine->FindObjectOfType<app::ParentMenuControl>() : nullptr;
+    };
+    auto settings = [area]() -> app::SettingsMenu* {
+      app::ParentMenuControl* a = area();
+      return a ? a->parentSettings.Get() : nullptr;
+    };
+    auto category = [settings](int index) -> GameObject* {
+      app::SettingsMenu* menu = settings();
+      if (!menu || index >= static_cast<int>(menu->subPageButton.size())) return nullptr;
+      platform::ui::Button* button = menu->subPageButton[static_cast<std::size_t>(index)].Get();
+      return button ? button->gameObject() : nullptr;
+    };
+    auto back = [settings]() -> GameObject* {
+      app::SettingsMenu* menu = settings();
+      return menu ? menu->backButton.Get() : nullptr;
+    };
+    tour_.Add({"parent area",
+               [this, area] {
+                 if (InScene(app::GAMESYSTEM::LoginSceneName)() != AppTour::Go) return AppTour::Wait;
+                 return area() ? AppTour::Go : AppTour::Skip;
+               },
+               15,
+               {TapOnAt(0.3, "the parent-area button",
+                        [area] { return area() ? area()->gameObject()->FindChild("ParentAreaButton") : nullptr; }),
+                TapOnAt(0.8, "the birth-year field",
+                        [area]() -> GameObject* {
+                          app::ParentMenuControl* a = area();
+                          return a && a->yearCheckFieldRich ? a->yearCheckFieldRich->gameObject() : nullptr;
+                        }),
+                {1.0,
+                 [this] {
+                   app::MorventDate now;
+                   now.SetDateTimeNow();
+                   const std::string year = std::to_string(now.Year - 38);
+                   platform::ui::InputInjector::TypeText(year);
+                   std::printf("  %6.2f s  type %s\n", world_->Elapsed(), year.c_str());
+                 }},
+                ShootAt(1.3, "parent_gate"),
+                TapOnAt(1.5, "the gate's OK",
+                        [area]() -> GameObject* {
+                          app::ParentMenuControl* a = area();
+                          return a && a->ageGate ? a->ageGate->FindChild("AgeGate/Confirm") : nullptr;
+                        }),
+                ShootAt(2.5, "parent_settings")}});
+    auto areaOpen = [area] {
+      app::ParentMenuControl* a = area();
+      return a && a->parentAreaObj && a->parentAreaObj->ActiveSelf() ? AppTour::Go : AppTour::Skip;
+    };
+    tour_.Add({"settings: brushing time", areaOpen, 0,
+               {TapOnAt(0.3, "Brushing time", [category] { return category(4); }),
+                ShootAt(1.5, "brushing_time"),
+                {1.7,
+                 [this, settings] {
+                   app::SettingsMenu* menu = settings();
+                   app::UITimeScroller* drum = menu ? menu->UITimeScrollerScript.Get() : nullptr;
+                   platform::ui::RectTransform* rect =
+                       drum ? platform::ui::RectTransform::Of(drum->gameObject()) : nullptr;
+                   if (!rect) return;
+                   // One label up: four moves of 10 px, then the finger lets go.
+                   const auto centre = rect->WorldRect().center();
+                   platform::ui::InputInjector::Drag({centre.x, centre.y - 60}, {centre.x, centre.y - 20}, 4);
+                   std::printf("  %6.2f s  drag the drum one label on\n", world_->Elapsed());
+                 }},
+                ShootAt(3.5, "brushing_time_changed"),
+                TapOnAt(3.8, "the settings' back button", back),
+                {4.6, [this] {
+                   std::printf("  %6.2f s  brushing time %d s\n", world_->Elapsed(),
+                               platform::engine::PlayerPrefs::GetInt("target_duration", 0));
+                 }}}});
+    tour_.Add({"settings: language", areaOpen, 0,
+               {TapOnAt(0.3, "Language", [category] { return category(8); }), ShootAt(1.5, "language"),
+                TapOnAt(1.8, "the settings' back button", back)}});
+    tour_.Add({"parent area closed", areaOpen, 0,
+               {TapOnAt(0.5, "the parent area's close button",
+                        [area]() -> GameObject* {
+                          app::ParentMenuControl* a = area();
+                          return a && a->returnToParentMainButton ? a->returnToParentMainButton->gameObject()
+                                                                  : nullptr;
+                        }),
+                ShootAt(1.5, "parent_area_closed")}});
   }
 
   // The seasonal toggle when the connection screen carries one, and the greeting when it shows.

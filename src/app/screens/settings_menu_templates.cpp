@@ -328,6 +328,9 @@ GameObject* BuildMenu(GameObject* parent) {
   menu->mainPage_ToggleTheme = theme;
   menu->backButton = back->gameObject();
   menu->backButtonIcon = backIcon;
+  back->onClick.AddListener([self = platform::engine::ObjectRef<SettingsMenu>(menu)] {
+    if (SettingsMenu* m = self.Get()) m->BackButton();
+  });
   menu->overlayArea = RectTransform::Of(overlay);
 
   BuildGeneralPage(menu, area);

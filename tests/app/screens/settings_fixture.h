@@ -19,6 +19,7 @@
 #include "device/link/ov_bluetooth_manager.h"
 #include "device/sensing/ov_input.h"
 #include "platform/engine/application.h"
+#include "platform/ui/input.h"
 #include "platform/ui/templates.h"
 #include "platform/ui/ui_factory.h"
 #include "screens_fixture.h"
@@ -95,6 +96,7 @@ class SettingsTest : public ::testing::Test {
     app::AppStartHook::m_currentAppIndex = -1;
     app::AppStartHook::supportedLanguageIDs.clear();
     platform::engine::Application::ClearOpenedUrls();
+    platform::ui::InputInjector::Clear();
   }
 
   // The edition (the stand-in's and the shell's own, which the sliding base reads).

@@ -147,8 +147,10 @@ TEST_F(SettingsListsTest, TheBackButtonShowsOnSubPagesOnlyAndAboveTheirLists) {
     platform::ui::Button* first = page == SettingsMenu::General ? menu->generalPageButton[1].Get() : LanguageRow(0);
     const auto rowRect = platform::ui::RectTransform::Of(first->gameObject())->WorldRect();
     EXPECT_GE(backBottom, rowRect.yMin() + rowRect.height) << "the back button overlaps the first row";
-    menu->BackButton();
+    // A tap on it goes back to the main page.
+    platform::ui::InputInjector::Tap(platform::ui::RectTransform::Of(menu->backButton.Get())->WorldRect().center());
     Run(0.3);
+    EXPECT_EQ(menu->currentSubPageIndex, -1);
     EXPECT_FALSE(menu->backButton->ActiveSelf());
   }
 }
