@@ -351,7 +351,7 @@ TEST(AppCommandTest, TourOfANewFamilyAndTheReturningChild) {
   EXPECT_EQ(first["brushFirmware"], "3.4.0");
   // Numbered pictures of the screens on the way, in the data folder's "screens".
   for (const char* file : {"tour_01_first_start.png", "03_Menu_Scene.png", "04_Level_Scene.png",
-                           "update_UPGRADEAVAILABLE.png", "update_COMPLETE.png"})
+                           "update_UPGRADEAVAILABLE.png", "update_COMPLETE.png", "tour_20_language_german.png"})
     EXPECT_TRUE(IsPng(data.path() / "screens" / file)) << file;
   EXPECT_GE(Pngs(data.path() / "screens").size(), 15u);
 

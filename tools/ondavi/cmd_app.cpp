@@ -1056,9 +1056,18 @@ class AppRun {
                    std::printf("  %6.2f s  brushing time %d s\n", world_->Elapsed(),
                                platform::engine::PlayerPrefs::GetInt("target_duration", 0));
                  }}}});
+    // German chosen and pictured, then English again (the language is kept as "LanguageSetting").
+    auto language = [settings](std::size_t row) -> GameObject* {
+      app::SettingsMenu* menu = settings();
+      if (!menu || row >= menu->language_LanguageButton.size()) return nullptr;
+      platform::ui::Button* button = menu->language_LanguageButton[row].Get();
+      return button ? button->gameObject() : nullptr;
+    };
     tour_.Add({"settings: language", areaOpen, 0,
                {TapOnAt(0.3, "Language", [category] { return category(8); }), ShootAt(1.5, "language"),
-                TapOnAt(1.8, "the settings' back button", back)}});
+                TapOnAt(1.8, "German", [language] { return language(1); }), ShootAt(2.6, "language_german"),
+                TapOnAt(2.9, "English", [language] { return language(0); }),
+                TapOnAt(3.6, "the settings' back button", back)}});
     tour_.Add({"parent area closed", areaOpen, 0,
                {TapOnAt(0.5, "the parent area's close button",
                         [area]() -> GameObject* {
