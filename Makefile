@@ -31,6 +31,7 @@ asan:
 	  ctest --preset asan -j $(JOBS)
 
 # The test programs that run threads, under ThreadSanitizer; the first report fails the test.
+# (A long program runs as several shares, named PROGRAM_shardN.)
 TSAN_TESTS := test_platform_tasks test_platform_engine test_platform_http test_platform_ble \
   test_device_core test_device_backend test_device_link test_device_protocol test_device_sensing \
   test_device_input test_device_firmware test_sim_brush test_sim_backend test_sim_world test_roads \
@@ -42,7 +43,7 @@ space := $(empty) $(empty)
 
 tsan:
 	@$(MAKE) --no-print-directory build PRESET=tsan
-	@TSAN_OPTIONS="$(TSAN_OPTIONS_CI)" ctest --preset tsan -j $(JOBS) -R '^($(subst $(space),|,$(strip $(TSAN_TESTS))))$$'
+	@TSAN_OPTIONS="$(TSAN_OPTIONS_CI)" ctest --preset tsan -j $(JOBS) -R '^($(subst $(space),|,$(strip $(TSAN_TESTS))))(_shard[0-9]+)?$$'
 
 bench: deps
 	@cmake --preset bench >/dev/null
