@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <string>
@@ -459,23 +461,73 @@ TEST(AppCommandTest, RegistrationPlaysTheAnimatedManualAndGoesOnIntoTheApp) {
   EXPECT_NE(r.out.find("got POST /api/v1/account/register"), std::string::npos) << r.out;
 }
 
-// The family app's tour signs up on its log-in page (when the build has the page) and opens the
-// settings over the connection screen.
-TEST(AppCommandTest, FamilyAppTourSignsUpAndOpensTheSettings) {
-  testing_support::TempDir data;
-  RunResult r = tooltest::Run({"app", "--headless", "--edition", "ONDAVIAPP", "--data-dir", data.str(), "--json"});
-  ASSERT_EQ(r.code, 0) << r.err;
-  auto j = nlohmann::json::parse(r.out, nullptr, false);
-  ASSERT_TRUE(j.is_object()) << r.out;
-  std::map<std::string, nlohmann::json> steps;
-  for (const auto& s : j["tour"]) steps[s["step"].get<std::string>()] = s;
-  ASSERT_TRUE(steps.count("settings")) << r.err;
-  EXPECT_TRUE(steps["settings"]["done"].get<bool>()) << r.err;
-  EXPECT_TRUE(steps["connection screen: brush Ready"]["done"].get<bool>()) << r.err;
-  const auto signUp = steps.find("account signed up on the local family backend");
-  ASSERT_NE(signUp, steps.end());
-  if (signUp->second["done"].get<bool>()) {
-    EXPECT_NE(r.err.find("local family backend got POST /api/v1/account/register"), std::string::npos) << r.err;
+// The family and grown-up apps' tour of a new family: the sign-up on the log-in page (the
+// family app's manual played through), the connection screen after log-in with the firmware
+// update flashed, the settings pages with a brush-head change date chosen in the date picker.
+// The same folder again is a returning family: the saved log-in goes straight on to the
+// connection screen and the settings.
+TEST(AppCommandTest, FamilyAndGrownUpToursOfANewAndAReturningFamily) {
+  for (const std::string edition : {"ONDAVIAPP", "GROWNUPAPP"}) {
+    SCOPED_TRACE(edition);
+    testing_support::TempDir data;
+    auto tour = [&](const std::string& day) {
+      RunResult r = tooltest::Run(
+          {"app", "--headless", "--edition", edition, "--date", day, "--data-dir", data.str(), "--json"});
+      EXPECT_EQ(r.code, 0) << r.err;
+      auto j = nlohmann::json::parse(r.out, nullptr, false);
+      EXPECT_TRUE(j.is_object()) << r.out << r.err;
+      std::map<std::string, bool> steps;
+      if (j.is_object())
+        for (const auto& s : j["tour"]) steps[s["step"].get<std::string>()] = s["done"].get<bool>();
+      return std::make_tuple(j, steps, r.err);
+    };
+    auto storedReminder = [&] {
+      const auto v = platform::engine::MakeSqlitePrefs((data.path() / edition / "prefs.sqlite").string())
+                         ->Get("reminderDate");
+      return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : std::string();
+    };
+
+    auto [first, steps, log] = tour("2026-06-15");
+    ASSERT_TRUE(first.is_object());
+    for (const char* step : {"account signed up on the local family backend",
+                             "connection screen after log-in", "firmware flashed", "new firmware running",
+                             "settings", "brush-head reminder page", "brushing-time page", "language page"})
+      EXPECT_TRUE(steps[step]) << step << "\n" << log;
+    if (edition == "ONDAVIAPP") {
+      EXPECT_TRUE(steps["device manual played through"]) << log;
+    }
+    EXPECT_EQ(first["brushFirmware"], "3.4.0");
+    const std::string registered = edition == "ONDAVIAPP" ? "family backend got POST /api/v1/account/register"
+                                                          : "grown-up backend got POST /api/v1/user/register";
+    EXPECT_NE(log.find(registered), std::string::npos) << log;
+    // The 15th of the month before (15 May) chosen as the change date: the next head is due
+    // 60 days later, stored in place of the default of 60 days from the first look.
+    EXPECT_EQ(storedReminder().rfind("2026-07-14", 0), 0u) << storedReminder();
+    EXPECT_NE(log.find("reminder date stored: " + storedReminder() + " (was 2026-08-14"), std::string::npos)
+        << log;
+    for (const char* picture :
+         {"_reminder_page.png", "_reminder_manual_date.png", "_reminder_date_picker.png",
+          "_brushing_time_page.png", "_language_page.png"}) {
+      auto files = Pngs(data.path() / "screens");
+      EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const std::string& f) {
+        const std::size_t n = std::strlen(picture);
+        return f.size() > n && f.compare(f.size() - n, std::string::npos, picture) == 0;
+      })) << picture;
+    }
+
+    auto [second, again, log2] = tour("2026-06-16");
+    ASSERT_TRUE(second.is_object());
+    EXPECT_EQ(second["returningUser"], true);
+    EXPECT_FALSE(again["account signed up on the local family backend"]);
+    for (const char* step :
+         {"connection screen after log-in", "firmware flashed", "settings", "language page"})
+      EXPECT_TRUE(again[step]) << step << "\n" << log2;
+    EXPECT_EQ(log2.find("log-in page shown"), std::string::npos) << log2;
+    EXPECT_EQ(log2.find("alert:"), std::string::npos) << log2;
+    if (edition == "ONDAVIAPP") {
+      EXPECT_TRUE(again["first start (Home Scene)"]) << log2;
+      EXPECT_LT(log2.find("StartGamesMenu received"), log2.find("scene 2 \"Home Scene\"")) << log2;
+    }
   }
 }
 

@@ -41,6 +41,8 @@
 #include "app/shell/morvent_date.h"
 #include "app/screens/parent_menu_control.h"
 #include "app/screens/upgrade_popup.h"
+#include "app/shell/calendar_display.h"
+#include "app/shell/date_selector_popup.h"
 #include "app/shell/app_start_hook.h"
 #include "app/shell/boot_scenes.h"
 #include "app/shell/game_language.h"
@@ -197,6 +199,7 @@ class AppRun {
     if (!o_.script.empty()) steps = LoadAppScript(o_.script);
     const sim::BrushingScript brushing = o_.brushScript.empty() ? DefaultGameBrushing() : LoadScript(o_.brushScript);
     const Ondavi::DeviceModel model = ParseModelName(o_.model);
+    brushModel_ = model;
     std::optional<platform::ui::DateTime> startDay;
     if (!o_.date.empty()) {
       startDay = ParseDay(o_.date);
@@ -260,14 +263,18 @@ class AppRun {
         account.email = savedEmail;
         account.token = savedToken;
         account.userId = PlayerPrefs::GetString("user_id", "");
+        // The grown-up app's saved log-in is a user of the local grown-up backend (which
+        // issues a new token for it) and, with that token, of the family backend.
+        const bool grownUp = *edition == app::AppStartHook::AppType::GROWNUPAPP && o_.grownUpBackend.empty();
+        if (grownUp) account = GrownUpLogInAgain(account);
         appWorld_->family->AddAccount(account);
-        std::printf("  the saved log-in of %s is an account of the local family backend again\n", savedEmail.c_str());
+        std::printf("  the saved log-in of %s is an account of the local %s backend again\n",
+                    savedEmail.c_str(), grownUp ? "grown-up" : "family");
       }
     }
     // The tour's family signs up on the local family backend on its first start; a returning
-    // one finds its log-in saved.
-    // (In the family and grown-up apps a saved log-in leads to scenes not built yet, behind
-    // the splash: there the tour stays on the log-in page.)
+    // one finds its log-in saved. (In the family and grown-up apps the tour signs up on their
+    // log-in page instead.)
     if (touring_ && o_.email.empty() && o_.familyBackend.empty() && !summary_.returningUser &&
         app::IsGameSystemEdition(*edition)) {
       o_.email = kTourEmail;
@@ -281,6 +288,8 @@ class AppRun {
     if (!o_.email.empty() && o_.familyBackend.empty()) {
       sim::FamilyAccount account;
       account.email = o_.email;
+      if (*edition == app::AppStartHook::AppType::GROWNUPAPP && o_.grownUpBackend.empty())
+        account = GrownUpLogInAgain(account);
       const std::string token = appWorld_->family->AddAccount(account);
       platform::engine::PlayerPrefs::SetString("token", token);
       platform::engine::PlayerPrefs::SetString("user_id", appWorld_->family->AccountByToken(token)->userId);
@@ -316,13 +325,13 @@ class AppRun {
           std::chrono::duration<double>(startDay->ToUnixSeconds()))));
       std::printf("  clock starts on %s\n", o_.date.c_str());
     }
-    // The tour ends with a firmware update offered on the connection screen.
-    // (the virtual brush comes with its model's firmware on every run, so a returning family
-    // is offered the update again).
-    // In the family and grown-up apps the tour leaves it out until their menus exist (use
-    // --firmware-update there).
+    // The tour has a firmware update offered on the connection screen and flashed (the
+    // virtual brush comes with its model's firmware on every run, so a returning family is
+    // offered the update again).
+    // (Not yet in the game editions whose game system does not exist.)
     firmware_ = o_.firmwareUpdate ||
-                (touring_ && app::IsGameSystemEdition(*edition) && sim::ProfileOf(model).has_api);
+                (touring_ && (app::IsGameSystemEdition(*edition) || FamilyOrGrownUpApp(*edition)) &&
+                 sim::ProfileOf(model).has_api);
     if (firmware_) PrepareFirmwareUpdate(model);
     gameEdition_ = app::IsGameSystemEdition(*edition);
     sim::AppBoot boot;
@@ -366,13 +375,20 @@ class AppRun {
         screen.picture = (std::filesystem::path(o_.screenshotDir) / FileName(s.buildIndex, s.name)).string();
       summary_.screens.push_back(screen);
       // The game editions carry the connection screen in their game menu, which takes its
-      // launch message. Until the other editions' menus exist, every scene after their boot
-      // scene carries it, with a menu host that logs what the screen asks of the menu. It is
-      // placed once the device layer is up (a menu scene comes after log-in).
-      // (With --firmware-update the screen comes over every scene, so that the update runs
-      // before any profile is chosen.)
-      screenWanted_ = gameEdition_ && !o_.firmwareUpdate ? s.name == app::GAMESYSTEM::MenuSceneName
-                                                         : s.buildIndex >= 1;
+      // launch message. Until the other editions' menus exist, the family app's first scene
+      // after log-in (scene 2) and every scene of the grown-up app after its boot scene carry
+      // it, with a menu host that logs what the screen asks of the menu. It is placed once
+      // the device layer is up (a menu scene comes after log-in).
+      // (With --firmware-update the screen comes over every scene of the game editions, so
+      // that the update runs before any profile is chosen.)
+      if (gameEdition_)
+        screenWanted_ = o_.firmwareUpdate ? s.buildIndex >= 1 : s.name == app::GAMESYSTEM::MenuSceneName;
+      else
+        screenWanted_ =
+            s.buildIndex >= (app::AppStartHook::currentApp() == app::AppStartHook::AppType::ONDAVIAPP
+                                 ? app::FamilyAppHostStandIn::FirstSceneAfterLogIn
+                                 : 1);
+      // (The game editions without their game system yet take the screen over scene 1.)
       // The scene hosts the log-in gate reports to: the family app's menu start is logged, the
       // grown-up app's post-log-in action is assigned (and logs when it runs).
       if (s.buildIndex == 1) {
@@ -405,9 +421,10 @@ class AppRun {
       // With a firmware update the menu comes once the image is in the store (the log-in page
       // shows while it is fetched).
       // In the family and grown-up apps, whose scene 1 is their log-in, it comes once the
-      // log-in gate is done and its page has gone (the page stays usable until then).
-      const bool loginFirst = !o_.firmwareUpdate && (*edition == app::AppStartHook::AppType::ONDAVIAPP ||
-                                                     *edition == app::AppStartHook::AppType::GROWNUPAPP);
+      // log-in gate is done and its page has gone (the page stays usable until then), also
+      // with a firmware update waiting: the screen names the brush on the family backend,
+      // which needs the log-in.
+      const bool loginFirst = FamilyOrGrownUpApp(*edition);
       const bool loginDone = !loginFirst || (app::StartLogin::loginComplete && !loginPageShown_);
       if (screenWanted_ && loginDone && !app::OVConnectUI::instance && DeviceLayerUp() &&
           (!firmware_ || wokeAt_ >= 0)) {
@@ -773,6 +790,21 @@ class AppRun {
                 old.ToString().c_str(), image.version.c_str());
   }
 
+  // The grown-up app's log-in as a user of the local grown-up backend: the saved user id (a
+  // new one when none is saved) with the token that backend issues, saved for the app.
+  sim::FamilyAccount GrownUpLogInAgain(sim::FamilyAccount account) {
+    sim::GrownUpUser user;
+    if (auto known = appWorld_->grownUp->UserByEmail(account.email)) user = *known;
+    if (user.id.empty()) user.id = account.userId;
+    user.email = account.email;
+    account.token = appWorld_->grownUp->AddUser(user);
+    if (auto added = appWorld_->grownUp->UserByEmail(account.email)) account.userId = added->id;
+    platform::engine::PlayerPrefs::SetString("token", account.token);
+    platform::engine::PlayerPrefs::SetString("user_id", account.userId);
+    platform::engine::PlayerPrefs::Save();
+    return account;
+  }
+
   // Wakes the brush once the image is in the store; shoots every state the update popup
   // shows once it has been shown for a moment.
   void FirmwareStep() {
@@ -904,7 +936,7 @@ class AppRun {
   // the debug menu. A returning family chooses its child's profile instead.
   void PlanTour(app::AppStartHook::AppType edition) {
     const bool game = app::IsGameSystemEdition(edition);
-    const std::string first = sim::FirstScreenScene(edition);
+    const std::string first = FirstTourScene(edition);
     tour_.Add({"first start (" + first + ")", InScene(first), 15, {ShootAt(0, "first_start")}});
     if (game) {
       // Create button, the name and age fields, Done; the new profile, chosen.
@@ -920,6 +952,8 @@ class AppRun {
       // The game menu carries the connection screen; the first use shows the manual's tip.
       tour_.Add({"game menu", InScene(app::GAMESYSTEM::MenuSceneName), 15,
                  {CloseSeasonalGreetingAt(0.9), TapAt(1.3, 540, 831), ShootAt(1.8, "game_menu")}});
+    } else {
+      PlanAppLogIn(edition);
     }
     tour_.Add({"connection screen: brush Ready", [] { return BrushReady() ? AppTour::Go : AppTour::Wait; }, 60,
                {ShootAt(1.0, "brush_connected")}});
@@ -948,20 +982,7 @@ class AppRun {
       tour_.Add({"settings", nullptr, 0, {TapAt(1.0, 760, 120), ShootAt(2.2, "settings"), BackAt(2.7)}});
       PlanParentArea();
     } else {
-      // The log-in page's sign-up form, when the build has it: names, e-mail, password twice,
-      // the terms, Confirm; then the result popup.
-      tour_.Add({"account signed up on the local family backend",
-                 [this] {
-                   return world_->engine && world_->engine->FindObjectOfType<app::RegistManager>() ? AppTour::Go
-                                                                                                  : AppTour::Skip;
-                 },
-                 0,
-                 {TapAt(0.3, 540, 1501), TypeAt(0.5, "Sam"), TapAt(0.8, 540, 1360), TypeAt(1.0, "Lee"),
-                  TapAt(1.3, 540, 1220), TypeAt(1.5, kTourEmail), TapAt(1.8, 400, 1080), TypeAt(2.0, "Brush-2-day"),
-                  TapAt(2.3, 400, 940), TypeAt(2.5, "Brush-2-day"), TapAt(2.8, 149, 801), ShootAt(3.3, "sign_up"),
-                  TapAt(3.6, 540, 340), ShootAt(6.0, "signed_up"), TapAt(6.5, 890, 1261), ShootAt(8.0, "after_sign_up")}});
-      // The family and grown-up apps' host: its settings button over the connection screen.
-      tour_.Add({"settings", nullptr, 0, {TapAt(1.0, 980, 1820), ShootAt(2.2, "settings"), BackAt(2.7)}});
+      PlanAppSettings(edition);
     }
     if (!app::GlobalUIController::ProductionBuild())
       tour_.Add({"debug menu", [] { return app::GlobalUIController::instance ? AppTour::Go : AppTour::Skip; }, 0,
@@ -1078,6 +1099,207 @@ class AppRun {
                 ShootAt(1.5, "parent_area_closed")}});
   }
 
+  static bool FamilyOrGrownUpApp(app::AppStartHook::AppType edition) {
+    return edition == app::AppStartHook::AppType::ONDAVIAPP ||
+           edition == app::AppStartHook::AppType::GROWNUPAPP;
+  }
+
+  // The scene of the edition's first screen; the family app's saved log-in goes on at once
+  // to its first scene after log-in.
+  static std::string FirstTourScene(app::AppStartHook::AppType edition) {
+    if (edition == app::AppStartHook::AppType::ONDAVIAPP &&
+        platform::engine::PlayerPrefs::HasKey(app::AppStartHook::savedEmailKey()))
+      return "Home Scene";
+    return sim::FirstScreenScene(edition);
+  }
+
+  // The family and grown-up apps' road to their connection screen: a new family signs up on
+  // the log-in page (the family app then plays the animated manual, whose end takes the
+  // log-in on to the app's first scene after log-in); a returning one comes there with its
+  // saved log-in.
+  void PlanAppLogIn(app::AppStartHook::AppType edition) {
+    // Names, e-mail, password twice, the terms, Confirm; then the result popup, closed.
+    tour_.Add(
+        {"account signed up on the local family backend",
+         [this] {
+           return world_->engine && world_->engine->FindObjectOfType<app::RegistManager>() ? AppTour::Go
+                                                                                           : AppTour::Skip;
+         },
+         0,
+         {TapAt(0.3, 540, 1501), TypeAt(0.5, "Sam"), TapAt(0.8, 540, 1360), TypeAt(1.0, "Lee"),
+          TapAt(1.3, 540, 1220), TypeAt(1.5, kTourEmail), TapAt(1.8, 400, 1080), TypeAt(2.0, "Brush-2-day"),
+          TapAt(2.3, 400, 940), TypeAt(2.5, "Brush-2-day"), TapAt(2.8, 149, 801), ShootAt(3.3, "sign_up"),
+          TapAt(3.6, 540, 340), ShootAt(6.0, "signed_up"),
+          TapOnAt(6.5, "the result's close",
+                  [] {
+                    app::GlobalUIController* layer = app::GlobalUIController::instance;
+                    app::GenericPopupController* alert = layer ? layer->genericAlert.Get() : nullptr;
+                    return alert ? FindDescendant(alert->gameObject(), "ExitButton") : nullptr;
+                  }),
+          ShootAt(8.0, "after_sign_up")}});
+    if (edition == app::AppStartHook::AppType::ONDAVIAPP) {
+      // The manual after the registration: the brush of this run chosen, a tap on each step,
+      // the end button.
+      const bool sonic = sim::ProfileOf(brushModel_).has_motor;
+      std::vector<Action> taps;
+      for (int i = 0; i < 6; ++i) taps.push_back(TapManualAt(1.5 + 1.5 * i, sonic));
+      taps.insert(taps.begin() + 2, ShootAt(3.6, "manual"));
+      tour_.Add({"device manual played through",
+                 [] {
+                   platform::engine::Component* manual = app::StartLogin::mascotManual.Get();
+                   if (manual && manual->gameObject()->ActiveInHierarchy()) return AppTour::Go;
+                   return app::OVConnectUI::instance ? AppTour::Skip : AppTour::Wait;
+                 },
+                 10, taps});
+    }
+    // The app's first screen after log-in carries the connection screen (the family app's
+    // scene 2, the grown-up app's scene 1).
+    tour_.Add({"connection screen after log-in",
+               [] {
+                 app::OVConnectUI* ui = app::OVConnectUI::instance;
+                 return ui && ui->gameObject()->ActiveInHierarchy() ? AppTour::Go : AppTour::Wait;
+               },
+               60,
+               {ShootAt(kSettle, "home")}});
+  }
+
+  // The family and grown-up apps' settings over the connection screen, opened by the host's
+  // settings button: the main page, the brush-head reminder page with its manual-date popup (a
+  // day of the month before chosen in the date picker and confirmed, the stored reminder date
+  // told), the brushing-time and the language pages, each left with the menu's back button.
+  void PlanAppSettings(app::AppStartHook::AppType edition) {
+    tour_.Add({"settings",
+               nullptr,
+               0,
+               {TapOnAt(1.0, "the host's settings button",
+                        [] {
+                          return FindDescendant(platform::engine::GameObject::Find("SettingsHostCanvas"),
+                                                "SettingsButton");
+                        }),
+                ShootAt(2.2, "settings")}});
+    if (!FamilyOrGrownUpApp(edition)) {  // the game editions without their game system: no host
+      tour_.Add({"settings closed", nullptr, 0, {BackAt(0.5)}});
+      return;
+    }
+    auto menu = [this]() -> app::SettingsMenu* {
+      return world_->engine ? world_->engine->FindObjectOfType<app::SettingsMenu>() : nullptr;
+    };
+    auto category = [menu](int index) {
+      return [menu, index]() -> platform::engine::GameObject* {
+        app::SettingsMenu* m = menu();
+        if (!m || index >= static_cast<int>(m->subPageButton.size())) return nullptr;
+        platform::ui::Button* b = m->subPageButton[index].Get();
+        return b ? b->gameObject() : nullptr;
+      };
+    };
+    auto picker = [this, menu]() -> app::DateSelectorPopup* {
+      app::SettingsMenu* m = menu();
+      if (app::DateSelectorPopup* own = m ? m->datePopup.Get() : nullptr;
+          own && own->gameObject()->ActiveInHierarchy())
+        return own;
+      return world_->engine ? world_->engine->FindObjectOfType<app::DateSelectorPopup>() : nullptr;
+    };
+    auto back = [menu]() -> platform::engine::GameObject* {
+      app::SettingsMenu* m = menu();
+      return m ? m->backButton.Get() : nullptr;
+    };
+    auto menuReady = [menu] {
+      app::SettingsMenu* m = menu();
+      return m && m->currentSubPageIndex == -1 ? AppTour::Go : AppTour::Wait;
+    };
+    tour_.Add(
+        {"brush-head reminder page",
+         menuReady,
+         5,
+         {{0.1, [this] { reminderBefore_ = platform::engine::PlayerPrefs::GetString("reminderDate", ""); }},
+          TapOnAt(0.3, "the reminder category", category(app::SettingsMenu::Reminder)),
+          ShootAt(1.2, "reminder_page"),
+          TapOnAt(1.5, "the set-manually button",
+                  [menu]() -> platform::engine::GameObject* {
+                    app::SettingsMenu* m = menu();
+                    platform::engine::GameObject* page = m ? m->subPage_Toothbrush.Get() : nullptr;
+                    return page ? FindDescendant(page, "ManualSetButton") : nullptr;
+                  }),
+          ShootAt(2.2, "reminder_manual_date"),
+          TapOnAt(2.5, "the change date",
+                  [menu]() -> platform::engine::GameObject* {
+                    app::SettingsMenu* m = menu();
+                    platform::ui::TextLabel* field = m ? m->reminder_manualReminderDateRich.Get() : nullptr;
+                    return field ? field->gameObject() : nullptr;
+                  }),
+          TapOnAt(3.0, "the month before",
+                  [picker]() -> platform::engine::GameObject* {
+                    app::DateSelectorPopup* p = picker();
+                    platform::ui::Button* b = p ? p->previousMonthButton.Get() : nullptr;
+                    return b ? b->gameObject() : nullptr;
+                  }),
+          TapOnAt(3.4, "its 15th",
+                  [picker]() -> platform::engine::GameObject* {
+                    app::DateSelectorPopup* p = picker();
+                    app::CalendarDisplay* c = p ? p->calendar.Get() : nullptr;
+                    if (!c) return nullptr;
+                    const std::size_t cell = static_cast<std::size_t>(c->dayOfWeekOffset + 14);
+                    return cell < c->dateGrid.size() ? c->dateGrid[cell].cellObj.Get() : nullptr;
+                  }),
+          ShootAt(3.8, "reminder_date_picker"),
+          TapOnAt(4.1, "the picker's confirm",
+                  [picker]() -> platform::engine::GameObject* {
+                    app::DateSelectorPopup* p = picker();
+                    platform::ui::Button* b = p ? p->confirmButton.Get() : nullptr;
+                    return b ? b->gameObject() : nullptr;
+                  }),
+          ShootAt(4.8, "reminder_date_chosen"),
+          TapOnAt(5.1, "the popup's confirm",
+                  [menu]() -> platform::engine::GameObject* {
+                    app::SettingsMenu* m = menu();
+                    app::GenericPopupController* popup = m ? m->reminder_manualSetPopup.Get() : nullptr;
+                    platform::ui::Button* b = popup ? popup->confirmButton.Get() : nullptr;
+                    return b ? b->gameObject() : nullptr;
+                  }),
+          {5.6,
+           [this] {
+             const std::string after = platform::engine::PlayerPrefs::GetString("reminderDate", "");
+             std::printf("  %6.2f s  reminder date stored: %s (was %s)\n", world_->Elapsed(), after.c_str(),
+                         reminderBefore_.empty() ? "none" : reminderBefore_.c_str());
+           }},
+          ShootAt(5.8, "reminder_page_after"),
+          TapOnAt(6.2, "the settings' back button", back)}});
+    tour_.Add({"brushing-time page",
+               menuReady,
+               5,
+               {TapOnAt(0.8, "the brushing-time category", category(app::SettingsMenu::BrushingTime)),
+                ShootAt(1.7, "brushing_time_page"), TapOnAt(2.1, "the settings' back button", back)}});
+    tour_.Add({"language page",
+               menuReady,
+               5,
+               {TapOnAt(0.8, "the language category", category(app::SettingsMenu::Language)),
+                ShootAt(1.7, "language_page"), TapOnAt(2.1, "the settings' back button", back), ShootAt(2.8, "settings_again")}});
+  }
+
+  // A tap on what the animated manual offers now: the end button, the brush of this run, or
+  // anywhere on a step; nothing once it has ended.
+  Action TapManualAt(double at, bool sonic) {
+    return TapOnAt(at, "the manual", [sonic]() -> platform::engine::GameObject* {
+      platform::engine::Component* manual = app::StartLogin::mascotManual.Get();
+      if (!manual || !manual->gameObject()->ActiveInHierarchy()) return nullptr;
+      for (const char* name : {"EndButton", sonic ? "SonicButton" : "GenButton", "TapArea"})
+        if (platform::engine::GameObject* g = FindDescendant(manual->gameObject(), name);
+            g && g->ActiveInHierarchy())
+          return g;
+      return nullptr;
+    });
+  }
+
+  static platform::engine::GameObject* FindDescendant(platform::engine::GameObject* root,
+                                                      const std::string& name) {
+    if (!root) return nullptr;
+    for (platform::engine::GameObject* child : root->Children()) {
+      if (child->Name() == name) return child;
+      if (platform::engine::GameObject* g = FindDescendant(child, name)) return g;
+    }
+    return nullptr;
+  }
+
   // The seasonal toggle when the connection screen carries one, and the greeting when it shows.
   void ReportSeasonal() {
     app::OVConnectUI* ui = app::OVConnectUI::instance;
@@ -1149,6 +1371,8 @@ class AppRun {
   bool touring_ = false;
   platform::engine::ObjectRef<platform::engine::GameObject> debugMenu_;
   bool firmware_ = false;
+  Ondavi::DeviceModel brushModel_ = Ondavi::DeviceModel::Orbit;
+  std::string reminderBefore_;
   AppTour tour_;
   int tourShots_ = 0;
   double sceneAt_ = 0;

@@ -174,6 +174,9 @@ void BuildStartScene() {
   Caption(panel->gameObject(), "Log-in", -40, 48)->color = UiColor::white();
   // The account room's gate when it is installed (its log-in page above the background).
   if (!Account().PlaceLoginGate(*root)) root->AddComponent<LoginGateStandIn>();
+  // The family app's host takes the log-in gate's last step ("StartGamesMenu", sent up from
+  // this canvas) on to the app's first scene after log-in.
+  if (app == AppStartHook::AppType::ONDAVIAPP) root->AddComponent<FamilyAppHostStandIn>();
 }
 
 std::vector<GameSeams::SceneEntry> StandInEditionScenes(AppStartHook::AppType edition) {
@@ -197,6 +200,13 @@ void LoginGateStandIn::Start() {
   if (!startsDeviceLayer || Ondavi::OVCore::Instance()) return;
   Ondavi::OVCore::AppID = AppStartHook::AppTypeName(AppStartHook::currentApp());
   Ondavi::OVCore::Initialise();
+}
+
+void FamilyAppHostStandIn::Awake() {
+  RegisterMessage(StartGamesMenuMessage, [this](const platform::engine::Value&) {
+    if (loadRequested_) return;  // one scene change per log-in
+    loadRequested_ = platform::engine::SceneManager::LoadScene(FirstSceneAfterLogIn);
+  });
 }
 
 void RegisterAppScenes(platform::engine::Engine& engine) {

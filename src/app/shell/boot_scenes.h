@@ -59,4 +59,21 @@ class LoginGateStandIn : public platform::engine::Behaviour {
   void Start() override;
 };
 
+// Stands in for the family app's host object of scene 1, which the app's own scenes bring:
+// when the log-in gate has finished log-in ("StartGamesMenu", sent upwards from the gate's
+// canvas, after a saved log-in at start or at the end of the manual after a registration) it
+// loads scene 2, the family app's first scene after log-in, on whose arrival the splash
+// closes.
+class FamilyAppHostStandIn : public platform::engine::Behaviour {
+ public:
+  static inline const std::string StartGamesMenuMessage = "StartGamesMenu";
+  static constexpr int FirstSceneAfterLogIn = 2;
+
+ protected:
+  void Awake() override;
+
+ private:
+  bool loadRequested_ = false;
+};
+
 }  // namespace app
