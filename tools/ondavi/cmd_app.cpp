@@ -1126,7 +1126,7 @@ class AppRun {
                                                                                            : AppTour::Skip;
          },
          0,
-         {TapAt(0.3, 540, 1501), TypeAt(0.5, "Sam"), TapAt(0.8, 540, 1360), TypeAt(1.0, "Lee"),
+         {{0.0, [this] { signUpPlayed_ = true; }}, TapAt(0.3, 540, 1501), TypeAt(0.5, "Sam"), TapAt(0.8, 540, 1360), TypeAt(1.0, "Lee"),
           TapAt(1.3, 540, 1220), TypeAt(1.5, kTourEmail), TapAt(1.8, 400, 1080), TypeAt(2.0, "Brush-2-day"),
           TapAt(2.3, 400, 940), TypeAt(2.5, "Brush-2-day"), TapAt(2.8, 149, 801), ShootAt(3.3, "sign_up"),
           TapAt(3.6, 540, 340), ShootAt(6.0, "signed_up"),
@@ -1145,7 +1145,8 @@ class AppRun {
       for (int i = 0; i < 6; ++i) taps.push_back(TapManualAt(1.5 + 1.5 * i, sonic));
       taps.insert(taps.begin() + 2, ShootAt(3.6, "manual"));
       tour_.Add({"device manual played through",
-                 [] {
+                 [this] {
+                   if (!signUpPlayed_) return AppTour::Skip;  // a saved log-in: no manual
                    platform::engine::Component* manual = app::StartLogin::mascotManual.Get();
                    if (manual && manual->gameObject()->ActiveInHierarchy()) return AppTour::Go;
                    return app::OVConnectUI::instance ? AppTour::Skip : AppTour::Wait;
@@ -1373,6 +1374,7 @@ class AppRun {
   bool firmware_ = false;
   Ondavi::DeviceModel brushModel_ = Ondavi::DeviceModel::Orbit;
   std::string reminderBefore_;
+  bool signUpPlayed_ = false;
   AppTour tour_;
   int tourShots_ = 0;
   double sceneAt_ = 0;
