@@ -487,11 +487,14 @@ TEST(AppCommandTest, FamilyAndGrownUpToursOfANewAndAReturningFamily) {
       return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : std::string();
     };
 
+    const std::string signUp = edition == "ONDAVIAPP" ? "account signed up on the local family backend"
+                                                      : "account signed up on the local grown-up backend";
     auto [first, steps, log] = tour("2026-06-15");
     ASSERT_TRUE(first.is_object());
-    for (const char* step : {"account signed up on the local family backend",
-                             "connection screen after log-in", "firmware flashed", "new firmware running",
-                             "settings", "brush-head reminder page", "brushing-time page", "language page"})
+    for (const std::string& step :
+         std::vector<std::string>{signUp, "connection screen after log-in", "firmware flashed",
+                                  "new firmware running", "settings", "brush-head reminder page",
+                                  "brushing-time page", "language page"})
       EXPECT_TRUE(steps[step]) << step << "\n" << log;
     if (edition == "ONDAVIAPP") {
       EXPECT_TRUE(steps["device manual played through"]) << log;
@@ -518,7 +521,8 @@ TEST(AppCommandTest, FamilyAndGrownUpToursOfANewAndAReturningFamily) {
     auto [second, again, log2] = tour("2026-06-16");
     ASSERT_TRUE(second.is_object());
     EXPECT_EQ(second["returningUser"], true);
-    EXPECT_FALSE(again["account signed up on the local family backend"]);
+    ASSERT_TRUE(again.count(signUp)) << log2;
+    EXPECT_FALSE(again[signUp]);
     for (const char* step :
          {"connection screen after log-in", "firmware flashed", "settings", "language page"})
       EXPECT_TRUE(again[step]) << step << "\n" << log2;

@@ -1120,7 +1120,8 @@ class AppRun {
   void PlanAppLogIn(app::AppStartHook::AppType edition) {
     // Names, e-mail, password twice, the terms, Confirm; then the result popup, closed.
     tour_.Add(
-        {"account signed up on the local family backend",
+        {std::string("account signed up on the local ") +
+             (edition == app::AppStartHook::AppType::GROWNUPAPP ? "grown-up" : "family") + " backend",
          [this] {
            return world_->engine && world_->engine->FindObjectOfType<app::RegistManager>() ? AppTour::Go
                                                                                            : AppTour::Skip;
