@@ -205,7 +205,8 @@ void LoginGateStandIn::Start() {
 void FamilyAppHostStandIn::Awake() {
   RegisterMessage(StartGamesMenuMessage, [this](const platform::engine::Value&) {
     if (loadRequested_) return;  // one scene change per log-in
-    loadRequested_ = platform::engine::SceneManager::LoadScene(FirstSceneAfterLogIn);
+    // In the background: the message may come from a handler of an object of this scene.
+    loadRequested_ = platform::engine::SceneManager::LoadSceneAsync(FirstSceneAfterLogIn) != nullptr;
   });
 }
 

@@ -124,6 +124,31 @@ TEST_F(BootRoadTest, ColdStartOfEveryEdition) {
   }
 }
 
+// The family app's scene-1 host takes the log-in gate's last step ("StartGamesMenu", sent up
+// from the gate's canvas) on to scene 2, once per log-in; the splash of a saved log-in leaves
+// then. Other editions' scene 1 has no such host.
+TEST_F(BootRoadTest, FamilyAppGoesOnToSceneTwoWhenTheGateFinishesLogIn) {
+  for (AppType edition : {AppType::ONDAVIAPP, AppType::VELLORA}) {
+    SCOPED_TRACE(AppStartHook::AppTypeName(edition));
+    TearDown();
+    SetUp();
+    loads.clear();
+    Boot(edition, /*savedEmail=*/true);
+    ASSERT_TRUE(RunUntil([&] { return SceneLoaded(1); }));
+    Frame();
+    GameObject* canvas = GameObject::Find(app::LoginGateStandInName);
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_FALSE(MascotLeaving());
+    canvas->SendMessageUpwards("StartGamesMenu");
+    canvas->SendMessageUpwards("StartGamesMenu");
+    Frame();
+    Frame();
+    const bool family = edition == AppType::ONDAVIAPP;
+    EXPECT_EQ(std::count(loads.begin(), loads.end(), 2), family ? 1 : 0);
+    EXPECT_EQ(MascotLeaving(), family);
+  }
+}
+
 TEST_F(BootRoadTest, GrownUpWaitsAfterAReset) {
   Boot(AppType::GROWNUPAPP);
   ASSERT_TRUE(RunUntil([&] { return SceneLoaded(1); }));
