@@ -90,13 +90,11 @@ ApiResponder::ApiResponder(const std::shared_ptr<VirtualBrush>& brush, std::shar
   const bool adult = ProfileOf(brush->Model()).adult;
   factory_ = FactoryParameters(brush->Model(), adult, platform3_);
   parameters_ = factory_;
-  // A valid record for the brush kind: adult brushes draw less current when loaded,
-  // the others more.
-  calibration_ =
-      adult ? std::array<std::uint8_t, 4>{95, 40, 150, 141} : std::array<std::uint8_t, 4>{30, 80, 160, 150};
+  calibration_ = FactoryCalibration(adult);
   offlineMode_ = static_cast<std::uint8_t>(parameters_[43]);
   clockSetAt_ = clock_->Now();
   memory_.assign(kMemorySize, BlankByte());
+  UpdateMotorLoad();
 }
 
 std::array<std::int32_t, ApiResponder::kParameterCount> ApiResponder::FactoryParameters(
@@ -132,7 +130,7 @@ std::array<std::int32_t, ApiResponder::kParameterCount> ApiResponder::FactoryPar
   if (ProfileOf(model).has_motor) {
     // Shipped in Power mode.
     p[49] = 3;
-    p[46] = adult ? (platform3 ? 60 : 80) : 100;
+    p[46] = FactoryMotorPower(adult, platform3);
     p[44] = adult ? 31 : 255;
     p[47] = adult ? (platform3 ? 5 : 34) : 34;
     if (adult) {
@@ -152,13 +150,29 @@ std::int32_t ApiResponder::Parameter(int index) const {
 }
 
 void ApiResponder::SetParameter(int index, std::int32_t value) {
-  std::lock_guard lock(mutex_);
-  if (index >= 0 && index < kParameterCount) parameters_[static_cast<std::size_t>(index)] = value;
+  {
+    std::lock_guard lock(mutex_);
+    if (index >= 0 && index < kParameterCount) parameters_[static_cast<std::size_t>(index)] = value;
+  }
+  UpdateMotorLoad();
 }
 
 void ApiResponder::SetCalibration(std::array<std::uint8_t, 4> values) {
-  std::lock_guard lock(mutex_);
-  calibration_ = values;
+  {
+    std::lock_guard lock(mutex_);
+    calibration_ = values;
+  }
+  UpdateMotorLoad();
+}
+
+void ApiResponder::UpdateMotorLoad() {
+  MotorLoad load;
+  {
+    std::lock_guard lock(mutex_);
+    load.calibration = calibration_;
+    load.motor_power = parameters_[46];
+  }
+  if (auto brush = brush_.lock()) brush->SetMotorLoad(load);
 }
 
 std::uint32_t ApiResponder::ClockSecondsLocked() const {
@@ -290,6 +304,8 @@ GattStatus ApiResponder::OnWrite(const Bytes& data) {
       packets = std::move(kept);
     }
   }
+  // A new motor power (a parameter write or the factory reset) changes the motor's current.
+  if (data[0] == kWriteParameter || data[0] == kClearParameters) UpdateMotorLoad();
   auto brush = brush_.lock();
   if (!brush) return GattStatus::Ok;
   if (data.size() == kBootloaderRequestSize &&

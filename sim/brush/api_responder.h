@@ -87,7 +87,8 @@ class ApiResponder : public std::enable_shared_from_this<ApiResponder> {
   // ---- state ----
   std::int32_t Parameter(int index) const;
   void SetParameter(int index, std::int32_t value);
-  // Four bytes: unloaded current, loaded current, unloaded voltage, loaded voltage.
+  // Four bytes: unloaded current, loaded current, unloaded voltage, loaded voltage. The motor
+  // current of the sensor stream follows them (and parameter 46, the motor power).
   void SetCalibration(std::array<std::uint8_t, 4> values);
   // The brush clock now: seconds since 2017-01-01 UTC (valid) or since the boot (not valid).
   std::uint32_t ClockSeconds() const;
@@ -135,6 +136,8 @@ class ApiResponder : public std::enable_shared_from_this<ApiResponder> {
   std::optional<Bytes> Handle(const Bytes& cmd, std::vector<Bytes>& packets);
   std::optional<ApiFaultSpec> TakeFault(std::uint8_t opcode);  // mutex_ held
   std::uint32_t ClockSecondsLocked() const;
+  // Tells the brush the calibration and motor power its motor current follows (mutex_ not held).
+  void UpdateMotorLoad();
 
   std::weak_ptr<VirtualBrush> brush_;
   std::shared_ptr<platform::Clock> clock_;

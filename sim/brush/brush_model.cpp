@@ -39,6 +39,12 @@ std::vector<int> ParseVersion(const std::string& text) {
 }
 }  // namespace
 
+std::array<std::uint8_t, 4> FactoryCalibration(bool adult) {
+  return adult ? std::array<std::uint8_t, 4>{95, 40, 150, 141} : std::array<std::uint8_t, 4>{30, 80, 160, 150};
+}
+
+int FactoryMotorPower(bool adult, bool platform3) { return adult ? (platform3 ? 60 : 80) : 100; }
+
 const BrushModelProfile& ProfileOf(DeviceModel model) {
   for (auto& p : kProfiles)
     if (p.model == model) return p;
@@ -61,6 +67,8 @@ StreamFormat FormatFor(DeviceModel model, const std::string& model_number, const
   f.has_motor = profile.has_motor;
   f.family = profile.adult ? SensorFamily::Adult : profile.has_motor ? SensorFamily::Electric : SensorFamily::ClipOn;
   f.platform3 = IsPlatform3ModelNumber(model_number);
+  f.motor.calibration = FactoryCalibration(profile.adult);
+  f.motor.motor_power = FactoryMotorPower(profile.adult, f.platform3);
   switch (model) {
     case DeviceModel::Unknown:
     case DeviceModel::Gen2015: f.packet_length = 7; break;

@@ -18,6 +18,7 @@
 // Orbit, OrbitPro). Every model streams 20 packets a second except a Gen2016 with firmware
 // 1.1 or older, which streams 50 (the app keeps every second one: 25 a second).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,6 +51,21 @@ bool IsPlatform3ModelNumber(const std::string& model_number);  // begins "OVAV3"
 // lowest (1.1 < 1.1.0); text that is no such version counts as 0.0.0, as the app reads it.
 bool VersionAtMost(const std::string& version, int major, int minor);
 
+// The factory calibration a new brush of the kind answers with: unloaded current, loaded
+// current, unloaded voltage, loaded voltage. Adult brushes draw less current when loaded, the
+// others more.
+std::array<std::uint8_t, 4> FactoryCalibration(bool adult);
+// The motor power (percent, parameter 46) a motor brush is shipped with: Power mode.
+int FactoryMotorPower(bool adult, bool platform3);
+
+// What the motor current of a non-adult motor brush follows: its calibration (the four bytes
+// above, taken at the calibration force 5) and the motor power it runs at.
+struct MotorLoad {
+  std::array<std::uint8_t, 4> calibration{};
+  int motor_power = 100;
+  friend bool operator==(const MotorLoad&, const MotorLoad&) = default;
+};
+
 struct StreamFormat {
   Ondavi::DeviceModel model = Ondavi::DeviceModel::Gen2015;
   SensorFamily family = SensorFamily::ClipOn;
@@ -59,6 +75,7 @@ struct StreamFormat {
   bool platform3 = false;     // byte 4 carries the side
   bool has_motor = false;
   std::uint8_t battery = 140;
+  MotorLoad motor;            // motor brushes: the factory calibration and power unless told otherwise
 };
 
 StreamFormat FormatFor(Ondavi::DeviceModel model, const std::string& model_number,

@@ -42,15 +42,45 @@ double AdultDynamicsTarget(DeviceModel model, BrushingSpeed speed) {
   return 0.0;
 }
 
-std::uint8_t MotorCurrentFor(bool adult, BrushingPressure p) {
+// Adult brushes: fixed currents, lower the harder they are pressed.
+std::uint8_t AdultMotorCurrentFor(BrushingPressure p) {
   constexpr std::uint8_t kFree = 60;
   switch (p) {
     case BrushingPressure::None: return kFree;
-    case BrushingPressure::Low: return adult ? 58 : 62;
-    case BrushingPressure::Good: return adult ? 50 : 70;
-    case BrushingPressure::High: return adult ? 20 : 100;
+    case BrushingPressure::Low: return 58;
+    case BrushingPressure::Good: return 50;
+    case BrushingPressure::High: return 20;
   }
   return kFree;
+}
+
+// The force the other motor brushes are pressed with, in the unit of their calibration. The
+// app's default threshold forces are 1.5 in Power mode and 3 in the other modes (its limit
+// lies a few per cent above or below the current of that force, by mode), so Good stays below
+// 1.5 and High lies well above 3.
+double ElectricForceFor(BrushingPressure p) {
+  switch (p) {
+    case BrushingPressure::None: return 0.0;
+    case BrushingPressure::Low: return 0.5;
+    case BrushingPressure::Good: return 1.0;
+    case BrushingPressure::High: return 4.0;
+  }
+  return 0.0;
+}
+
+// Their motor current: the free-running current of the calibration and its rise per unit of
+// force (the loaded current was taken at force 5), both scaled by the motor power, and 0.328
+// more per battery step above the voltage the loaded current was taken at.
+std::uint8_t ElectricMotorCurrent(const MotorLoad& load, BrushingPressure p, int battery) {
+  constexpr double kCalibrationForce = 5.0;
+  constexpr double kPerBatteryStep = 0.328;
+  const double duty = load.motor_power / 100.0;
+  const double unloaded = load.calibration[0];
+  const double loaded = load.calibration[1];
+  const double loadedVoltage = load.calibration[3];
+  const double current = duty * (unloaded + (loaded - unloaded) / kCalibrationForce * ElectricForceFor(p)) +
+                         kPerBatteryStep * (battery - loadedVoltage);
+  return static_cast<std::uint8_t>(std::clamp(std::lround(current), 0L, 255L));
 }
 
 std::uint8_t ForceFor(BrushingPressure p) {
@@ -147,10 +177,11 @@ SensorSample GenerateSample(const BrushingScript& script, const StreamFormat& fo
   s.battery = seg.battery.value_or(format.battery);
   s.battery_status = seg.battery_status & 0x0F;
   if (format.has_motor) {
-    bool adult = format.family == SensorFamily::Adult;
+    const bool adult = format.family == SensorFamily::Adult;
     s.motor_running = seg.motor_on;
     if (seg.motor_on) {
-      s.motor_current = seg.motor_current.value_or(MotorCurrentFor(adult, seg.pressure));
+      s.motor_current = seg.motor_current.value_or(adult ? AdultMotorCurrentFor(seg.pressure)
+                                                         : ElectricMotorCurrent(format.motor, seg.pressure, s.battery));
       s.motor_power = seg.motor_power.value_or(80);
       s.force = seg.force_estimate.value_or(ForceFor(seg.pressure));
     } else {

@@ -33,11 +33,18 @@
 // With no motion (speed None) the dynamics fall below the minimum, so the app reports no side
 // whatever the tilt.
 //
-// Pressure (motor brushes; the app's classes depend on each brush's calibration, so these are
-// rough): motor current byte 9 free-running 60; pressing raises it on Pulsar and PulsarTwo
-// (Low 62, Good 70, High 100) and lowers it on the adult brushes (Low 58, Good 50, High 20);
-// force estimate byte 11 None 0, Low 2, Good 5, High 12; motor power 80 while running, and
-// current and power 0 while the motor is off. A segment may set each byte itself.
+// Pressure (motor brushes). On Pulsar and PulsarTwo the motor current byte 9 follows the
+// brush's own calibration (StreamFormat::motor: unloaded and loaded current, the latter at
+// force 5, and the loaded voltage), its motor power p (parameter 46) and the battery byte v,
+// the way the app's pressure limit expects it:
+//   current = p / 100 x (unloaded + (loaded - unloaded) / 5 x force) + 0.328 x (v - loaded voltage)
+// with the force None 0 (free running), Low 0.5, Good 1 and High 4; the app's default
+// threshold forces are 1.5 (Power mode) and 3 (the others). With the factory calibration
+// (30, 80, 160, 150) in Power mode on a full Pulsar (battery 170) that is 37, 42, 47 and 77
+// against the app's limit 52. The adult brushes draw less current when pressed: free-running
+// 60, Low 58, Good 50, High 20. Force estimate byte 11 None 0, Low 2, Good 5, High 12; motor
+// power 80 while running, and current and power 0 while the motor is off. A segment may set
+// each byte itself.
 
 #include <chrono>
 #include <cstdint>

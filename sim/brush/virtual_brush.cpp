@@ -289,6 +289,7 @@ StreamFormat VirtualBrush::FormatLocked() const {
                      info_text_[Index(DeviceInfoField::FirmwareRevision)]);
   if (rate_override_) f.sample_rate = *rate_override_;
   if (length_override_) f.packet_length = *length_override_;
+  if (motor_load_) f.motor = *motor_load_;
   return f;
 }
 
@@ -305,6 +306,11 @@ void VirtualBrush::SetSampleRate(double packets_per_second) {
 void VirtualBrush::SetPacketLength(std::size_t length) {
   std::lock_guard lock(mutex_);
   length_override_ = length;
+}
+
+void VirtualBrush::SetMotorLoad(MotorLoad load) {
+  std::lock_guard lock(mutex_);
+  motor_load_ = load;
 }
 
 Bytes VirtualBrush::PacketAt(std::uint64_t n) const {

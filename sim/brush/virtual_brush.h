@@ -79,6 +79,9 @@ class VirtualBrush final : public platform::ble::VirtualPeripheral,
   StreamFormat Format() const;
   void SetSampleRate(double packets_per_second);
   void SetPacketLength(std::size_t length);
+  // The calibration and motor power the motor current follows (an ApiResponder keeps them in
+  // step with its own).
+  void SetMotorLoad(MotorLoad load);
   // The packet the stream sends as its n-th (from 0), faults aside.
   Bytes PacketAt(std::uint64_t n) const;
 
@@ -181,6 +184,7 @@ class VirtualBrush final : public platform::ble::VirtualPeripheral,
   bool capture_loop_ = false;
   std::optional<double> rate_override_;
   std::optional<std::size_t> length_override_;
+  std::optional<MotorLoad> motor_load_;
 
   WriteHandler api_write_;
   WriteHandler bootloader_write_;

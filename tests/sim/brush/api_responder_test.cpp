@@ -53,6 +53,18 @@ class ApiResponderTest : public ::testing::Test {
   std::vector<Bytes> answers;
 };
 
+// The motor current of the sensor stream follows the calibration the brush answers with and
+// the motor power it was given last (parameter 46), also after a reset to factory values.
+TEST_F(ApiResponderTest, SensorStreamFollowsCalibrationAndMotorPower) {
+  Link(DeviceModel::Pulsar);
+  EXPECT_EQ(brush->Format().motor, (MotorLoad{{30, 80, 160, 150}, 100}));
+  api->SetCalibration({40, 90, 160, 150});
+  ASSERT_TRUE(Send({0x11, 0x2E, 0x5D, 0x00, 0x00, 0x00}));  // parameter 46 = 93
+  EXPECT_EQ(brush->Format().motor, (MotorLoad{{40, 90, 160, 150}, 93}));
+  ASSERT_TRUE(Send({0x13}));
+  EXPECT_EQ(brush->Format().motor, (MotorLoad{{40, 90, 160, 150}, 100}));
+}
+
 TEST_F(ApiResponderTest, AnswersEchoTheirCommand) {
   Link(DeviceModel::Pulsar);
   api->SetCalibration({0x1E, 0x50, 0xA0, 0x96});

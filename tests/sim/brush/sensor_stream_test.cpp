@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "device/sensing/ov_calibration_data.h"
+#include "device/sensing/ov_pressure.h"
+#include "device/sensing/ov_sensing_device.h"
 #include "sim/brush/brushing_script.h"
 #include "sim/brush/virtual_brush.h"
 
@@ -40,7 +43,8 @@ struct PacketFixture {
 
 // Bytes: 0-2 acceleration (Left: y = +1 g = 0x40, wave on z), 3 unused, 4 own side (platform
 // 3: Left = 3), 5 dynamics x 100 (adult: 8 for good), 6 battery, 7 battery, 8 status | motor
-// bit 0x10, 9 motor current (High: 100, adult 30), 10 power 80, 11 force (High 12).
+// bit 0x10, 9 motor current (High on the factory calibration 30, 80, 160, 150 at power 100:
+// 30 + 50 / 5 x 4 + 0.328 x (128 - 150) = 62.8, 0x3F; adult 20), 10 power 80, 11 force (High 12).
 const PacketFixture kFixtures[] = {
     {"Gen2015", DeviceModel::Gen2015, "1.0.0", 0, {0x00, 0x40, 0x2B, 0x00, 0x00, 0x00, 0x80}},
     {"Gen2015Odd", DeviceModel::Gen2015, "1.0.0", 1, {0x00, 0x40, 0xD5, 0x00, 0x00, 0x00, 0x80}},
@@ -48,9 +52,9 @@ const PacketFixture kFixtures[] = {
     {"Gen2016Old", DeviceModel::Gen2016, "1.1", 1, {0x00, 0x40, 0x2B, 0x00, 0x00, 0x00, 0x80, 0x80}},
     {"Gen2016OldThird", DeviceModel::Gen2016, "1.1", 2, {0x00, 0x40, 0xD5, 0x00, 0x00, 0x00, 0x80, 0x80}},
     {"Gen2017", DeviceModel::Gen2017, "2.1.0", 0, {0x00, 0x40, 0x2B, 0x00, 0x00, 0x00, 0x80, 0x80}},
-    {"Pulsar", DeviceModel::Pulsar, "3.2.10", 0, {0x00, 0x40, 0x0A, 0x00, 0x00, 0x00, 0x80, 0x80, 0x1C, 0x64, 0x50}},
+    {"Pulsar", DeviceModel::Pulsar, "3.2.10", 0, {0x00, 0x40, 0x0A, 0x00, 0x00, 0x00, 0x80, 0x80, 0x1C, 0x3F, 0x50}},
     {"PulsarTwo", DeviceModel::PulsarTwo, "1.0.5", 0,
-     {0x00, 0x40, 0x0A, 0x00, 0x03, 0x00, 0x80, 0x80, 0x1C, 0x64, 0x50, 0x0C}},
+     {0x00, 0x40, 0x0A, 0x00, 0x03, 0x00, 0x80, 0x80, 0x1C, 0x3F, 0x50, 0x0C}},
     {"Orbit", DeviceModel::Orbit, "3.3.21", 0, {0x00, 0x40, 0x0A, 0x00, 0x00, 0x08, 0x80, 0x80, 0x1C, 0x14, 0x50, 0x0C}},
     {"OrbitPro", DeviceModel::OrbitPro, "1.0.5", 1,
      {0x00, 0x40, 0xF6, 0x00, 0x03, 0x08, 0x80, 0x80, 0x1C, 0x14, 0x50, 0x0C}},
@@ -217,6 +221,98 @@ INSTANTIATE_TEST_SUITE_P(Models, RoundTripTest,
                                                          180},
                                            RoundTripCase{"OrbitPro", DeviceModel::OrbitPro, "1.0", 0.005f, 5, 5, 180}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the app's pressure detector reads of a Ready Pulsar or PulsarTwo with a full battery:
+// the packet's battery byte and motor current (filtered as the app's motor filters it), the
+// brush's calibration, motor mode and motor power.
+struct PressureReader : Ondavi::OVSensingDevice {
+  bool platform3 = false;
+  Ondavi::MotorMode mode = Ondavi::MotorMode::Power;
+  int motorPower = 100;
+  Ondavi::CalibrationData calibration;
+  int voltageRaw = 0;
+  int currentRaw = 0;
+  float currentFiltered = 0.0f;
+  bool running = false;
+
+  void Read(const Bytes& packet) {
+    auto s = DecodeSensorPacket(packet);
+    voltageRaw = s.battery;
+    currentRaw = s.motor_current;
+    currentFiltered = 0.2f * static_cast<float>(s.motor_current) + 0.8f * currentFiltered;
+    running = s.motor_running;
+  }
+
+  bool IsElectric() const override { return true; }
+  bool IsAdults() const override { return false; }
+  bool IsPlatform3() const override { return platform3; }
+  Ondavi::ConnectionState GetConnectionState() const override { return Ondavi::ConnectionState::Ready; }
+  Ondavi::MotorMode GetMotorMode() const override { return mode; }
+  Ondavi::BrushingDirection GetBrushingDirection() const override { return BrushingDirection::None; }
+  const Ondavi::CalibrationData* GetCalibrationData() const override { return &calibration; }
+  Ondavi::BatteryLevel GetBatteryLevel() const override { return Ondavi::BatteryLevel::High; }
+  int GetBatteryVoltageRaw() const override { return voltageRaw; }
+  float GetBatteryVoltageFiltered() const override { return static_cast<float>(voltageRaw); }
+  int GetMotorCurrentRaw() const override { return currentRaw; }
+  float GetMotorCurrentFiltered() const override { return currentFiltered; }
+  bool IsMotorRunning() const override { return running; }
+  int GetDefaultMotorPower() const override { return motorPower; }
+  float GetClusteringDynamics() const override { return 0.0f; }
+  int GetSampleRate() const override { return 20; }
+};
+
+// The scripted pressure comes back from the app's own detector: Low and Good below its limit,
+// High above it, in both motor modes (with each mode's motor power and default threshold
+// force), on the factory calibration and on another one.
+TEST(PressureRoundTrip, PulsarFamilyPressureComesBackAsScripted) {
+  struct Mode {
+    Ondavi::MotorMode mode;
+    int power;  // the model's motor power in that mode
+    float thresholdForce;
+  };
+  struct Case {
+    DeviceModel model;
+    Mode power, sensitive;
+  } cases[] = {
+      {DeviceModel::Pulsar, {Ondavi::MotorMode::Power, 100, 1.5f}, {Ondavi::MotorMode::Sensitive, 93, 3.0f}},
+      {DeviceModel::PulsarTwo, {Ondavi::MotorMode::Power, 100, 1.5f}, {Ondavi::MotorMode::Sensitive, 90, 3.0f}},
+  };
+  const std::array<std::uint8_t, 4> calibrations[] = {FactoryCalibration(false), {40, 90, 160, 150}};
+  for (const auto& c : cases) {
+    for (const Mode& m : {c.power, c.sensitive}) {
+      for (const auto& calibration : calibrations) {
+        for (auto pressure : {BrushingPressure::Low, BrushingPressure::Good, BrushingPressure::High}) {
+          auto brush = VirtualBrush::Create(c.model, "AA:BB:CC:DD:EE:FF");
+          brush->SetMotorLoad({calibration, m.power});
+          BrushingSegment s;
+          s.side = BrushingDirection::Up;
+          s.pressure = pressure;
+          s.duration = std::chrono::seconds(10);
+          BrushingScript script;
+          script.Add(s);
+          brush->SetScript(script);
+
+          PressureReader reader;
+          reader.platform3 = brush->Format().platform3;
+          reader.mode = m.mode;
+          reader.motorPower = m.power;
+          reader.calibration = Ondavi::CalibrationData(calibration, false, "00000000");
+          Ondavi::OVPressure detector(reader);
+          detector.PressureThresholdForce = m.thresholdForce;
+          for (std::uint64_t n = 0; n < 60; ++n) {  // 3 s
+            reader.Read(brush->PacketAt(n));
+            detector.UpdatePressure();
+          }
+          const auto expected = pressure == BrushingPressure::High ? BrushingPressure::High : BrushingPressure::Good;
+          EXPECT_EQ(detector.BrushingPressure, expected)
+              << Ondavi::EnumName(c.model) << " " << Ondavi::EnumName(m.mode) << " calibration "
+              << int(calibration[0]) << "/" << int(calibration[1]) << " " << Ondavi::EnumName(pressure)
+              << ": current " << reader.currentRaw << ", limit " << detector.PressureLimit;
+        }
+      }
+    }
+  }
+}
 
 TEST(BrushingScript, SegmentsLoopOrRest) {
   auto script = TwoMinuteSession();
