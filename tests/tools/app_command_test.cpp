@@ -345,12 +345,18 @@ TEST(AppCommandTest, TourOfANewFamilyAndTheReturningChild) {
   EXPECT_GT(first["game"]["score"].get<int>(), 0);
   EXPECT_GE(first["game"]["stars"].get<int>(), 1);
   EXPECT_GE(first["game"]["rewardsEarned"].get<int>(), 1);
+  // The game editions' brush is the children's electric one: its pressure is Good most of the
+  // game and High for the few seconds the script presses too hard.
+  const auto& pressure = first["game"]["pressureSeconds"];
+  EXPECT_NEAR(pressure["High"].get<double>(), 5.0, 1.0) << pressure;
+  EXPECT_GT(pressure["Good"].get<double>(), 110.0) << pressure;
+  EXPECT_EQ(pressure["Low"].get<double>(), 0.0) << pressure;
   // The game's recordings on the device-data backend, the reminders, the new firmware.
   EXPECT_EQ(first["uploads"]["device data"]["sensors"], 1);
   EXPECT_EQ(first["uploads"]["device data"]["pressure"], 1);
   EXPECT_GT(first["notificationsScheduled"].get<int>(), 0);
   EXPECT_GE(first["uploads"]["family"]["scores"].get<int>(), 1);
-  EXPECT_EQ(first["brushFirmware"], "3.4.0");
+  EXPECT_EQ(first["brushFirmware"], "3.3.0");
   // Numbered pictures of the screens on the way, in the data folder's "screens".
   for (const char* file : {"tour_01_first_start.png", "03_Menu_Scene.png", "04_Level_Scene.png",
                            "update_UPGRADEAVAILABLE.png", "update_COMPLETE.png", "tour_20_language_german.png"})

@@ -92,7 +92,7 @@ struct AppOptions {
   std::string brushScript;
   std::string dataDir;
   std::string email;
-  std::string model = "Orbit";
+  std::string model;  // empty: the edition's brush (DefaultModelFor)
   std::string phoneLanguage;
   std::string familyBackend;
   std::string grownUpBackend;
@@ -108,6 +108,14 @@ struct AppOptions {
   bool tour = false;
   bool developmentBuild = false;
 };
+
+// The brush the virtual family uses unless --model names one: the game editions are the
+// children's games, played with the children's electric brush (an adult brush runs its
+// pressure detector in Power mode only, and its model tuning puts it in Sensitive mode); the
+// family and grown-up apps keep the adult brush.
+std::string DefaultModelFor(app::AppStartHook::AppType edition) {
+  return app::IsGameSystemEdition(edition) ? "Pulsar" : "Orbit";
+}
 
 // The default brushing of the virtual brush in every game: the four sides in turn at good
 // speed, a few seconds of pressing too hard at the end of the first side, over and over.
@@ -198,7 +206,7 @@ class AppRun {
     std::vector<AppScriptStep> steps;
     if (!o_.script.empty()) steps = LoadAppScript(o_.script);
     const sim::BrushingScript brushing = o_.brushScript.empty() ? DefaultGameBrushing() : LoadScript(o_.brushScript);
-    const Ondavi::DeviceModel model = ParseModelName(o_.model);
+    const Ondavi::DeviceModel model = ParseModelName(o_.model.empty() ? DefaultModelFor(*edition) : o_.model);
     brushModel_ = model;
     std::optional<platform::ui::DateTime> startDay;
     if (!o_.date.empty()) {
@@ -1416,7 +1424,9 @@ void AddApp(CLI::App& app, int* exitCode) {
   cmd->add_option("--known-account", o->knownAccount,
                   "EMAIL:PASSWORD of an account the local family and grown-up backends know from the start "
                   "(not saved on the phone), to log in with through the log-in page");
-  cmd->add_option("--model", o->model, "Brush model (" + ModelNames() + ")")->capture_default_str();
+  cmd->add_option("--model", o->model,
+                  "Brush model (" + ModelNames() + "; default: Pulsar in the game editions, Orbit in the family and "
+                  "grown-up apps)");
   cmd->add_option("--phone-language", o->phoneLanguage,
                   "The phone's language on a first start (English, German, French, Spanish, Russian, Dutch, "
                   "Polish, Japanese, Korean, Italian, Ukrainian, Croatian, Hungarian, Turkish)");
