@@ -357,6 +357,8 @@ void OVCore::ResetForTesting() {
   Input.Reset();
   DebugOverlay.Reset();
   BatteryTest.Reset();
+  // The model tunables that the last connected motor brush wrote.
+  OVSettings::Defaults::ResetForTesting();
 }
 
 }  // namespace Ondavi

@@ -66,6 +66,10 @@ class OVSettings {
     static inline float ClusteringThresholdSensitiveMode = 0.016f;
     static inline float ClusteringThresholdPowerMode = 0.034f;
 
+    // Every variable tunable back to its initial value above, as at the start of an app run
+    // (the device layer's test reset; nothing in a run restores them).
+    static void ResetForTesting();
+
     // Fixed values.
     static constexpr int OfflineStopTime = 200;
     static constexpr int MotorPowerSensitiveModeAdults = 60;

@@ -88,4 +88,28 @@ TEST(AppWorldTest, BrushFollowsItsScriptFromEachGameStartAndRestsBetweenGames) {
   world.Shutdown();
 }
 
+// Each world is a new run of the app: the model tunables that a motor brush's connection
+// writes for the rest of a run (an Orbit's Sensitive default motor mode among them) do not
+// reach the next world's brushes.
+TEST(AppWorldTest, ANewWorldStartsWithTheInitialModelTunables) {
+  sim::AppWorld::Options o;
+  o.memoryPrefs = true;
+  o.backends = false;
+  auto modeOfAReady = [&](Ondavi::DeviceModel model) {
+    sim::AppWorld world(o);
+    EXPECT_TRUE(world.Started());
+    world.AddBrush(model);
+    Ondavi::OVCore::AppID = "TEST";
+    Ondavi::OVCore::Initialise();
+    auto input = [] { return Ondavi::OVCore::Input.Get(); };
+    EXPECT_TRUE(world.world.RunUntil(
+        [&] { return input() && input()->GetConnectionState(1) == Ondavi::ConnectionState::Ready; }, 30));
+    const Ondavi::MotorMode mode = input() ? input()->GetMotorMode(1) : Ondavi::MotorMode::None;
+    world.Shutdown();
+    return mode;
+  };
+  EXPECT_EQ(modeOfAReady(Ondavi::DeviceModel::Orbit), Ondavi::MotorMode::Sensitive);
+  EXPECT_EQ(modeOfAReady(Ondavi::DeviceModel::Pulsar), Ondavi::MotorMode::Power);
+}
+
 }  // namespace
