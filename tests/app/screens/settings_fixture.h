@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/games/chronos.h"
 #include "app/games/games_account_seam.h"
 #include "app/games/games_shell_seam.h"
 #include "app/screens/settings_menu.h"
@@ -83,6 +84,8 @@ class SettingsTest : public ::testing::Test {
     app::SetGamesShell(shell);
     app::SetGamesAccounts(accounts);
     app::RegisterSettingsMenuTemplates();
+    // The games' clock keeps its target time for the whole run: each test starts from none.
+    app::Chronos::Reset();
     production_ = Ondavi::OVSettings::IsProductionBuild;
     product_ = platform::engine::Application::ProductName();
   }
@@ -91,6 +94,7 @@ class SettingsTest : public ::testing::Test {
     world->Shutdown();
     app::SetGamesShell(nullptr);
     app::SetGamesAccounts(nullptr);
+    app::Chronos::Reset();
     Ondavi::OVSettings::IsProductionBuild = production_;
     platform::engine::Application::SetProductName(product_);
     app::AppStartHook::m_currentAppIndex = -1;
