@@ -483,8 +483,11 @@ platform::engine::Coroutine OndaviAPIHandler::RunRequest(std::shared_ptr<Request
   AbortOnExit guard{Client()->Send(std::move(request))};
   if (spec->usesSharedTimer) requestTimer = 0.0f;
 
-  for (;;) {
-    if (guard.handle->IsDone()) {
+  // The poll of the frame of the send only counts that frame: the request is looked at from
+  // the next frame on, like every wait of the engine, so that an answer the HTTP worker has
+  // already taken in (a fast server) is never delivered inside the call that sent it.
+  for (bool sendFrame = true;; sendFrame = false) {
+    if (!sendFrame && guard.handle->IsDone()) {
       const http::Response response = guard.handle->Result();
       guard.handle.reset();
       const std::string body = response.Text();

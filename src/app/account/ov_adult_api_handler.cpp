@@ -1,6 +1,7 @@
 #include "app/account/ov_adult_api_handler.h"
 
 #include <cctype>
+#include <chrono>
 #include <utility>
 
 #include "app/account/account_addresses.h"
@@ -204,11 +205,14 @@ Coroutine OV_AdultAPIHandler::RunRequest(ObjectRef<GameObject> target, std::stri
   if (spec.logUrl) OVDebug::Log(rq.url);
   platform::http::RequestPtr handle = Http()->Send(std::move(rq));
   requestTimer = 0.0f;
-  for (;;) {
-    if (handle->IsDone()) break;
+  // The poll of the frame of the send only counts that frame: the request is looked at from
+  // the next frame on, like every wait of the engine, so that an answer the HTTP worker has
+  // already taken in (a fast server) is never delivered inside the call that sent it.
+  for (bool sendFrame = true;; sendFrame = false) {
+    if (!sendFrame && handle->IsDone()) break;
     // The HTTP layer reports an error only together with completion; the check stays for the
     // requests whose wait is specified to end on one.
-    if (spec.waitEndsOnErrorText && !handle->Result().error.empty()) {
+    if (!sendFrame && spec.waitEndsOnErrorText && !handle->Result().error.empty()) {
       SetMessage(target, function, -1);
       co_return;
     }
@@ -426,15 +430,22 @@ Coroutine OV_AdultAPIHandler::UploadInsuranceClaimDocs(ObjectRef<GameObject> tar
       {FilePart{"file", "file.png", "image/png", std::move(png)}, field("file_name", data.file_name),
        field("file_type", data.file_type), field("claim_id", data.claim_id)});
   rq.headers.Add(header_auth, "Bearer " + token);
+  // The HTTP layer's time-out counts from the send and ends a stalled transfer. It is
+  // lengthened by the answer wait below, which counts only once the body has gone: at the
+  // layer's usual limit alone it would end every upload that took any time before that wait
+  // had run out.
+  rq.timeout = platform::http::kDefaultTimeout +
+               std::chrono::milliseconds(static_cast<long long>(invoiceAnswerLimit * 1000.0f));
   OVDebug::Log(url);
   platform::http::RequestPtr handle = Http()->Send(std::move(rq));
 
-  // The transfer of the body has no limit of its own here (the HTTP layer's own time-out
-  // ends a stalled one); the answer is awaited on the shared timer from then on.
-  while (!handle->IsUploadDone()) {
+  // The transfer of the body has no limit of its own here (the HTTP layer's time-out ends a
+  // stalled one); the answer is awaited on the shared timer from then on. The request is
+  // looked at from the next frame on, never inside the call that sent it.
+  do {
     platform::engine::NextFrame next;
     co_await next;
-  }
+  } while (!handle->IsUploadDone());
   requestTimer = 0.0f;
   for (;;) {
     if (handle->IsDone()) break;

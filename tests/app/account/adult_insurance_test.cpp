@@ -199,10 +199,12 @@ TEST_F(AdultInsuranceTest, TheInvoiceAnswerClassesAreItsOwn) {
 TEST_F(AdultInsuranceTest, TheInvoiceWaitsSixtySecondsOnTheSharedTimerOnceItsBodyHasGone) {
   backend.Server().Script("POST", ApiPath("/insurance/claim/doc"), Answer::Hang());
   Offline();  // the upload's limit does not depend on the connection
+  // A mark on the shared timer, set before the send: the upload's reset shows once it has
+  // seen its body gone (a small body on loopback may be gone before the call returns).
+  Handler::requestTimer = 1000.0f;
   client->SendInsuranceClaimInvoice(receiver->gameObject(), "Answer", Invoice("claim-x"));
   ASSERT_TRUE(backend.Server().WaitForHeld(1, std::chrono::seconds(5)));
   // Frames without time pass until the upload sees its body gone and starts the timer.
-  Handler::requestTimer = 1000.0f;
   ASSERT_TRUE(testing_support::Eventually([&] {
     Frame(0.0);
     return Handler::requestTimer < 1000.0f;
