@@ -135,6 +135,17 @@ TEST_F(AdultClientTest, ARegistrationRefusalQuotingAnAddressWithTokenReachesTheR
   EXPECT_TRUE(AlertShown());
 }
 
+TEST_F(AdultClientTest, AnAnswerInBeforeTheCallReturnsArrivesInTheNextFrame) {
+  // Plain http to another host is refused by the HTTP layer at once: the request has its end
+  // before the call returns, as a fast server's answer may.
+  app::AccountAddresses::SetGrownUpApiRoot("http://backend.example.org/api/v1");
+  client->GetUserInfo(receiver->gameObject(), "Answer");
+  EXPECT_TRUE(receiver->got.empty());
+  Frame(0.0);
+  ASSERT_EQ(receiver->got.size(), 1u);
+  EXPECT_EQ(Describe(receiver->got[0]), "-1");
+}
+
 TEST_F(AdultClientTest, RequestsShareOneTimerThatEachStartResets) {
   backend.Server().Script("*", ApiPath("/probe"), Answer::Hang());
   auto* second = GameObject::Create("Other")->AddComponent<Receiver>();

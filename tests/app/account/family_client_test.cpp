@@ -106,6 +106,18 @@ TEST_F(FamilyClientTest, OfflineAnswersInsideTheCallWithoutSending) {
   EXPECT_EQ(Server().RequestCount(), 0u);
 }
 
+TEST_F(FamilyClientTest, AnAnswerInBeforeTheCallReturnsArrivesInTheNextFrame) {
+  // Plain http to another host is refused by the HTTP layer at once: the request has its end
+  // before the call returns, as a fast server's answer may.
+  app::AccountAddresses::SetFamilyApiRoot("http://backend.example.org/api/v1");
+  Receiver* r = MakeReceiver("Got");
+  client->RetrieveProfiles(userId, r->gameObject(), "Got");
+  EXPECT_TRUE(r->got.empty());
+  Frame(0);
+  ASSERT_EQ(r->got.size(), 1u);
+  EXPECT_EQ(r->got[0].As<int>(0), -1);
+}
+
 TEST_F(FamilyClientTest, AHangingRequestTimesOutAfterMoreThanFifteenSeconds) {
   Server().Script("GET", "/api/v1/account/profiles", sim::Answer::Hang());
   Receiver* r = MakeReceiver("Got");
