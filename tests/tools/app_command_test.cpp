@@ -185,7 +185,7 @@ TEST(AppCommandTest, DataFolderPerEditionReturningUserAndJsonSummary) {
   ASSERT_TRUE(first.is_object());
   EXPECT_EQ(first["ok"], true);
   EXPECT_EQ(first["edition"], "VELLORA");
-  EXPECT_EQ(first["mode"], "tour");
+  EXPECT_EQ(first["mode"], "script");
   EXPECT_EQ(first["returningUser"], false);
   EXPECT_EQ(first["dataFolder"], (data.path() / "VELLORA").string());
   ASSERT_GE(first["screens"].size(), 3u);

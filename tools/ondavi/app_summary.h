@@ -20,7 +20,7 @@ struct AppSummary {
   std::string failure;  // why the run failed (empty when ok)
   std::string edition;
   std::string product;
-  std::string mode;        // "tour" (scripted, headless) or "window"
+  std::string mode;        // "tour" (the scripted tour), "script" (headless, --script or --seconds) or "window"
   std::string dataFolder;  // the edition's own folder
   bool returningUser = false;
 

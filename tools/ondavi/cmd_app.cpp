@@ -256,7 +256,7 @@ class AppRun {
     world_ = &appWorld_->world;
     summary_.edition = o_.edition;
     summary_.product = platform::engine::Application::ProductName();
-    summary_.mode = tour ? "tour" : "window";
+    summary_.mode = touring_ ? "tour" : windowed ? "window" : "script";
     summary_.dataFolder = dataDir_;
     summary_.returningUser = appWorld_->Returning();
     // The local family backend starts empty on every run: a returning family's saved log-in
