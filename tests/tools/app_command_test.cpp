@@ -322,7 +322,8 @@ TEST(AppCommandTest, TourOfANewFamilyAndTheReturningChild) {
   EXPECT_EQ(first["ok"], true);
   EXPECT_EQ(first["mode"], "tour");
   for (const auto& [step, done] : steps(first)) EXPECT_TRUE(done) << step << "\n" << log;
-  for (const char* step : {"brusher profile created", "firmware flashed", "laser game", "score page", "settings",
+  for (const char* step : {"account signed up on the local family backend", "device manual played through",
+                           "brusher profile created", "firmware flashed", "laser game", "score page", "settings",
                            "parent area", "settings: brushing time", "settings: language", "parent area closed"})
     EXPECT_TRUE(steps(first).count(step)) << step;
   // The profile and its first game, kept in the "GameData" preference of the edition's store.
@@ -359,8 +360,13 @@ TEST(AppCommandTest, TourOfANewFamilyAndTheReturningChild) {
   EXPECT_EQ(first["brushFirmware"], "3.3.0");
   // Numbered pictures of the screens on the way, in the data folder's "screens".
   for (const char* file : {"tour_01_first_start.png", "03_Menu_Scene.png", "04_Level_Scene.png",
-                           "update_UPGRADEAVAILABLE.png", "update_COMPLETE.png", "tour_20_language_german.png"})
+                           "update_UPGRADEAVAILABLE.png", "update_COMPLETE.png"})
     EXPECT_TRUE(IsPng(data.path() / "screens" / file)) << file;
+  const auto pictures = Pngs(data.path() / "screens");
+  for (const char* step : {"_sign_up.png", "_manual.png", "_parent_settings.png", "_language_german.png"})
+    EXPECT_TRUE(std::any_of(pictures.begin(), pictures.end(),
+                            [step](const std::string& png) { return png.ends_with(step); }))
+        << step;
   EXPECT_GE(Pngs(data.path() / "screens").size(), 15u);
 
   // The next day: the same child, no new profile; a second game counted, the pictures of this run.
@@ -368,8 +374,11 @@ TEST(AppCommandTest, TourOfANewFamilyAndTheReturningChild) {
   ASSERT_TRUE(second.is_object());
   EXPECT_EQ(second["returningUser"], true);
   const auto done = steps(second);
+  EXPECT_FALSE(done.at("account signed up on the local family backend"));
   EXPECT_FALSE(done.at("brusher profile created"));
-  EXPECT_FALSE(std::filesystem::exists(data.path() / "screens" / "tour_02_new_profile.png"));
+  for (const auto& png : Pngs(data.path() / "screens"))
+    for (const char* first : {"sign_up", "manual", "new_profile"})
+      EXPECT_EQ(png.find(first), std::string::npos) << png;
   EXPECT_TRUE(done.at("laser game")) << log2;
   EXPECT_EQ(second["profile"]["name"], "Mia");
   EXPECT_EQ(second["profile"]["games"], 2);

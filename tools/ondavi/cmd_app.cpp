@@ -280,14 +280,8 @@ class AppRun {
                     savedEmail.c_str(), grownUp ? "grown-up" : "family");
       }
     }
-    // The tour's family signs up on the local family backend on its first start; a returning
-    // one finds its log-in saved. (In the family and grown-up apps the tour signs up on their
-    // log-in page instead.)
-    if (touring_ && o_.email.empty() && o_.familyBackend.empty() && !summary_.returningUser &&
-        app::IsGameSystemEdition(*edition)) {
-      o_.email = kTourEmail;
-      std::printf("  tour: account signed up on the local family backend as %s\n", kTourEmail);
-    }
+    // The tour's family signs up on the edition's log-in page on its first start; a returning
+    // one finds its log-in saved.
     if (!o_.email.empty()) {
       platform::engine::PlayerPrefs::SetString(app::AppStartHook::savedEmailKey(), o_.email);
       platform::engine::PlayerPrefs::Save();
@@ -947,6 +941,7 @@ class AppRun {
     const std::string first = FirstTourScene(edition);
     tour_.Add({"first start (" + first + ")", InScene(first), 15, {ShootAt(0, "first_start")}});
     if (game) {
+      PlanSignUp(edition);
       // Create button, the name and age fields, Done; the new profile, chosen.
       tour_.Add({"brusher profile created", [this] { return HasProfile() ? AppTour::Skip : AppTour::Go; }, 1,
                  {TapAt(0.8, 310, 1440), TapAt(1.3, 540, 810), TypeAt(1.5, "Mia"), TapAt(1.8, 540, 640),
@@ -1126,6 +1121,21 @@ class AppRun {
   // log-in on to the app's first scene after log-in); a returning one comes there with its
   // saved log-in.
   void PlanAppLogIn(app::AppStartHook::AppType edition) {
+    PlanSignUp(edition);
+    // The app's first screen after log-in carries the connection screen (the family app's
+    // scene 2, the grown-up app's scene 1).
+    tour_.Add({"connection screen after log-in",
+               [] {
+                 app::OVConnectUI* ui = app::OVConnectUI::instance;
+                 return ui && ui->gameObject()->ActiveInHierarchy() ? AppTour::Go : AppTour::Wait;
+               },
+               60,
+               {ShootAt(kSettle, "home")}});
+  }
+
+  // A new family's sign-up on the log-in page and, in the editions that show it after a
+  // registration, the device manual played through.
+  void PlanSignUp(app::AppStartHook::AppType edition) {
     // Names, e-mail, password twice, the terms, Confirm; then the result popup, closed.
     tour_.Add(
         {std::string("account signed up on the local ") +
@@ -1146,7 +1156,7 @@ class AppRun {
                     return alert ? FindDescendant(alert->gameObject(), "ExitButton") : nullptr;
                   }),
           ShootAt(8.0, "after_sign_up")}});
-    if (edition == app::AppStartHook::AppType::ONDAVIAPP) {
+    if (edition != app::AppStartHook::AppType::GROWNUPAPP) {
       // The manual after the registration: the brush of this run chosen, a tap on each step,
       // the end button.
       const bool sonic = sim::ProfileOf(brushModel_).has_motor;
@@ -1162,15 +1172,6 @@ class AppRun {
                  },
                  10, taps});
     }
-    // The app's first screen after log-in carries the connection screen (the family app's
-    // scene 2, the grown-up app's scene 1).
-    tour_.Add({"connection screen after log-in",
-               [] {
-                 app::OVConnectUI* ui = app::OVConnectUI::instance;
-                 return ui && ui->gameObject()->ActiveInHierarchy() ? AppTour::Go : AppTour::Wait;
-               },
-               60,
-               {ShootAt(kSettle, "home")}});
   }
 
   // The family and grown-up apps' settings over the connection screen, opened by the host's
