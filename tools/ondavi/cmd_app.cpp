@@ -425,8 +425,9 @@ class AppRun {
       // In the family and grown-up apps, whose scene 1 is their log-in, it comes once the
       // log-in gate is done and its page has gone (the page stays usable until then), also
       // with a firmware update waiting: the screen names the brush on the family backend,
-      // which needs the log-in.
-      const bool loginFirst = FamilyOrGrownUpApp(*edition);
+      // which needs the log-in. On the tour the other editions without their game system wait
+      // for the log-in too (their own scenes after scene 1 are not built here).
+      const bool loginFirst = FamilyOrGrownUpApp(*edition) || (touring_ && !gameEdition_);
       const bool loginDone = !loginFirst || (app::StartLogin::loginComplete && !loginPageShown_);
       if (screenWanted_ && loginDone && !app::OVConnectUI::instance && DeviceLayerUp() &&
           (!firmware_ || wokeAt_ >= 0)) {
