@@ -77,11 +77,19 @@ bool VirtualWorld::RunUntil(const std::function<bool()>& pred, double seconds) {
     auto step = std::min<platform::Clock::Duration>(kFrame, deadline - clock->Now());
     central->Advance(step);
     // Worker tasks get the moment they need to act on what arrived: while one of them can
-    // run (bounded), and not at all once every task waits.
-    const auto busyEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
-    while (platform::MainThreadDispatcher::Pending() == 0 && std::chrono::steady_clock::now() < busyEnd &&
-           (platform::TaskDistributor::Busy() > 0 || clock->ReadyWaiters() > 0))
+    // run (bounded), and not at all once every task waits. A thread whose wait on the clock
+    // has come to its end is about to go on for sure: it is waited for (within a long bound)
+    // also when the machine is slow to schedule it, so that virtual time does not run ahead
+    // of the timers that are due.
+    const auto start = std::chrono::steady_clock::now();
+    const auto busyEnd = start + std::chrono::milliseconds(5);
+    const auto dueEnd = start + std::chrono::seconds(1);
+    while (platform::MainThreadDispatcher::Pending() == 0) {
+      const auto t = std::chrono::steady_clock::now();
+      if (t >= dueEnd) break;
+      if (clock->ReadyWaiters() == 0 && (t >= busyEnd || platform::TaskDistributor::Busy() == 0)) break;
       std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
   }
 }
 
