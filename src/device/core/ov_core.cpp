@@ -247,7 +247,7 @@ void OVCore::Awake() {
     DeviceManager = hooks.CreateDeviceManager();
   } else if (DeviceManager && newInterface && hooks.BluetoothManagerReplaced) {
     Log().Debug("Device manager kept, moving it onto the new bluetooth manager.");
-    hooks.BluetoothManagerReplaced(*DeviceManager);
+    hooks.BluetoothManagerReplaced(*DeviceManager.Get());
   }
   if (!Input && hooks.AttachInput) Input = hooks.AttachInput(*gameObject());
   if (hooks.DebugOverlayEnabled && hooks.DebugOverlayEnabled() && !DebugOverlay && hooks.AttachDebugOverlay)
@@ -278,8 +278,8 @@ void OVCore::Pump() {
   TimeSinceStart.store(platform::engine::Time::RealtimeSinceStartup());
   OVLogCollector::Update();
   auto hooks = Hooks();
-  if (Backend && hooks.UpdateBackend) hooks.UpdateBackend(*Backend);
-  if (DeviceManager && hooks.UpdateDeviceManager) hooks.UpdateDeviceManager(*DeviceManager);
+  if (auto backend = Backend.Get(); backend && hooks.UpdateBackend) hooks.UpdateBackend(*backend);
+  if (auto manager = DeviceManager.Get(); manager && hooks.UpdateDeviceManager) hooks.UpdateDeviceManager(*manager);
 
   std::function<void(const std::any&)> action;
   std::any obj;

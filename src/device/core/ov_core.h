@@ -80,6 +80,47 @@ struct OVCoreManagerHooks {
   std::function<OVComponentRef<BatteryDischargeTest>(GameObject&)> AttachBatteryTest;
 };
 
+
+// A shared reference that one thread may replace while others take copies of it: the
+// managers are made and dropped on the main thread and read by worker tasks (a calibration
+// download, the connection tasks). Reads hand out a copy that keeps the object alive.
+template <class T>
+class OVSharedSlot {
+ public:
+  OVSharedSlot() = default;
+  // A copy holds what the other held at that moment (`auto manager = OVCore::DeviceManager;`
+  // takes one reference for the rest of the block).
+  OVSharedSlot(const OVSharedSlot& other) : p_(other.Get()) {}
+  OVSharedSlot& operator=(const OVSharedSlot& other) { return *this = other.Get(); }
+
+  std::shared_ptr<T> Get() const {
+    std::lock_guard g(m_);
+    return p_;
+  }
+  operator std::shared_ptr<T>() const { return Get(); }
+  // The copy lives to the end of the whole expression, so the call it makes is safe.
+  std::shared_ptr<T> operator->() const { return Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+  OVSharedSlot& operator=(std::shared_ptr<T> p) {
+    Swap(p);
+    return *this;  // the old object, if this was its last holder, ends outside the lock
+  }
+  void reset() {
+    std::shared_ptr<T> none;
+    Swap(none);
+  }
+  friend bool operator==(const OVSharedSlot& s, std::nullptr_t) { return !s; }
+  friend bool operator==(const OVSharedSlot& s, const std::shared_ptr<T>& p) { return s.Get() == p; }
+
+ private:
+  void Swap(std::shared_ptr<T>& p) {
+    std::lock_guard g(m_);
+    p_.swap(p);
+  }
+  mutable std::mutex m_;
+  std::shared_ptr<T> p_;
+};
+
 class OVCore : public platform::engine::Behaviour {
  public:
   // ---- static facade ----
@@ -109,9 +150,9 @@ class OVCore : public platform::engine::Behaviour {
   // frame; the clock of the device layer's waits.
   static inline std::atomic<float> TimeSinceStart{0.0f};
 
-  static inline std::shared_ptr<OVBackend> Backend;
-  static inline std::shared_ptr<OVBluetoothManager> BluetoothManager;
-  static inline std::shared_ptr<OVDeviceManager> DeviceManager;
+  static inline OVSharedSlot<OVBackend> Backend;
+  static inline OVSharedSlot<OVBluetoothManager> BluetoothManager;
+  static inline OVSharedSlot<OVDeviceManager> DeviceManager;
   static inline OVComponentRef<OVInput> Input;
   static inline OVComponentRef<OVDebugOverlay> DebugOverlay;
   static inline OVComponentRef<BatteryDischargeTest> BatteryTest;
