@@ -99,8 +99,9 @@ void VirtualWorld::Shutdown() {
   worldStep = nullptr;
   onFrame = nullptr;
   engine.reset();
-  Ondavi::OVCore::ResetForTesting();
-  // Worker tasks may wait on the manual clock: let time run while they wind down.
+  // Worker tasks may wait on the manual clock: let time run while they wind down. The device
+  // layer's statics stay until they have ended (a calibration download reads the backend
+  // client on its worker).
   std::atomic<bool> stopped{false};
   std::thread pump([&] {
     while (!stopped.load()) {
@@ -111,6 +112,7 @@ void VirtualWorld::Shutdown() {
   platform::TaskDistributor::Shutdown(std::chrono::seconds(5));
   stopped = true;
   pump.join();
+  Ondavi::OVCore::ResetForTesting();
   central->Deliver();
   platform::MainThreadDispatcher::Drain();
   platform::ble::BleCentral::SetCurrent(nullptr);
