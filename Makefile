@@ -35,7 +35,7 @@ asan:
 TSAN_TESTS := test_platform_tasks test_platform_engine test_platform_http test_platform_ble \
   test_device_core test_device_backend test_device_link test_device_protocol test_device_sensing \
   test_device_input test_device_firmware test_sim_brush test_sim_backend test_sim_world test_roads \
-  test_app_account test_app_shell test_app_games
+  test_app_account test_app_shell test_app_games test_app_screens
 TSAN_SUPPRESSIONS := $(CURDIR)/tests/tsan.supp
 TSAN_OPTIONS_CI := halt_on_error=1 second_deadlock_stack=1$(if $(wildcard $(TSAN_SUPPRESSIONS)), suppressions=$(TSAN_SUPPRESSIONS))
 empty :=
