@@ -355,6 +355,8 @@ TEST(AppCommandTest, TourOfANewFamilyAndTheReturningChild) {
   // The game's recordings on the device-data backend, the reminders, the new firmware.
   EXPECT_EQ(first["uploads"]["device data"]["sensors"], 1);
   EXPECT_EQ(first["uploads"]["device data"]["pressure"], 1);
+  // The two sessions the brush recorded without the phone, read from it and uploaded.
+  EXPECT_EQ(first["uploads"]["device data"]["offline"], 2);
   EXPECT_GT(first["notificationsScheduled"].get<int>(), 0);
   EXPECT_GE(first["uploads"]["family"]["scores"].get<int>(), 1);
   EXPECT_EQ(first["brushFirmware"], "3.3.0");

@@ -327,6 +327,13 @@ class AppRun {
           std::chrono::duration<double>(startDay->ToUnixSeconds()))));
       std::printf("  clock starts on %s\n", o_.date.c_str());
     }
+    // On the tour the brush comes with two sessions brushed without the phone the evening
+    // before, which the app reads from it and uploads.
+    if (touring_)
+      if (auto api = appWorld_->ApiFor(brush_)) {
+        const int stored = StoreOfflineSessions(*api, 2, 14.0);
+        std::printf("  the brush holds %d session(s) brushed without the phone\n", stored);
+      }
     // The tour has a firmware update offered on the connection screen and flashed (the
     // virtual brush comes with its model's firmware on every run, so a returning family is
     // offered the update again).
