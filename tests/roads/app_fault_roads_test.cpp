@@ -28,6 +28,7 @@
 #include "platform/ui/input.h"
 #include "sim/app/app_boot.h"
 #include "sim/backend/device_data_backend.h"
+#include "sim/brush/offline_memory.h"
 #include "sim/brush/brushing_script.h"
 #include "sim/world/app_world.h"
 #include "support/test_support.h"
@@ -93,6 +94,13 @@ class AppFaultRoad : public ::testing::Test {
     world = std::make_unique<sim::AppWorld>(options);
     ASSERT_TRUE(world->Started());
     brush = world->AddBrush(Ondavi::DeviceModel::Orbit);
+    // On the first morning the brush holds two sessions brushed without the phone.
+    if (!started) {
+      started = true;
+      auto api = world->ApiFor(brush);
+      ASSERT_TRUE(api);
+      ASSERT_EQ(sim::StoreOfflineSessions(*api, kStoredSessions, 14.0), kStoredSessions);
+    }
     sim::BrushingScript brushing = sim::TwoMinuteSession();
     brushing.loop = true;
     world->BrushInGames(brush, brushing);
@@ -219,6 +227,10 @@ class AppFaultRoad : public ::testing::Test {
   int Recordings() const {
     return static_cast<int>(world->deviceData->Uploads("sensors").size() + world->deviceData->Uploads("pressure").size());
   }
+  // The brush's own sessions the device-data backend has accepted.
+  int OfflineSessions() const { return static_cast<int>(world->deviceData->Uploads("offline").size()); }
+  static constexpr int kStoredSessions = 2;
+  bool started = false;
 
   testing_support::TempDir data;
   std::unique_ptr<sim::AppWorld> world;
@@ -232,6 +244,7 @@ TEST_F(AppFaultRoad, AllAnsweredTheDayKeepsEverything) {
   EXPECT_EQ(alertsSeen, 0);
   EXPECT_EQ(ProfileGames(), 1);
   EXPECT_TRUE(world->world.RunUntil([&] { return Recordings() == 2; }, 30)) << Recordings();
+  EXPECT_TRUE(world->world.RunUntil([&] { return OfflineSessions() == kStoredSessions; }, 30)) << OfflineSessions();
   const auto account = world->family->Account(userId);
   ASSERT_TRUE(account);
   ASSERT_EQ(account->profiles.size(), 1u);
@@ -312,12 +325,17 @@ TEST_P(AppFaultRoads, ThePopupOrARetryAndNothingLost) {
   // The next start, every backend answering: the profile with its game is there, and the
   // game's recordings have all arrived (those kept back on the phone now).
   const int uploaded = Recordings();
+  const int sessionsUploaded = OfflineSessions();
   Stop();
   Start();
   world->world.engine->LoadScene(0);
   ASSERT_TRUE(RunUntilScene(app::GAMESYSTEM::LoginSceneName, 20)) << c.name;
   EXPECT_TRUE(world->world.RunUntil([&] { return uploaded + Recordings() >= 2; }, 60))
       << c.name << ": " << uploaded << " + " << Recordings();
+  // The brush's own sessions too: read on the first morning, kept on the phone while the
+  // backend failed, all of them uploaded by now.
+  EXPECT_TRUE(world->world.RunUntil([&] { return sessionsUploaded + OfflineSessions() >= kStoredSessions; }, 60))
+      << c.name << ": " << sessionsUploaded << " + " << OfflineSessions();
   EXPECT_NE(GameData().find("Mia"), std::string::npos) << c.name;
 }
 

@@ -7,6 +7,7 @@
 
 #include "sim/brush/api_responder.h"
 #include "sim/brush/brushing_script.h"
+#include "sim/brush/offline_memory.h"
 
 namespace ondavi_tool {
 
@@ -19,9 +20,7 @@ sim::BrushingScript DefaultSession(double seconds);
 // ToolError (with the line number) on anything else.
 sim::BrushingScript LoadScript(const std::string& path);
 
-// Offline sessions the brush recorded before the phone came: `count` sessions of two
-// minutes, the last one `hoursAgo` before now, in the brush's offline mode. Returns how many
-// were stored (0 for a brush without a memory).
-int StoreOfflineSessions(sim::ApiResponder& api, int count, double hoursAgo);
+// Offline sessions the brush recorded before the phone came (see sim/brush/offline_memory.h).
+using sim::StoreOfflineSessions;
 
 }  // namespace ondavi_tool
