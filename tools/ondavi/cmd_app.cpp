@@ -260,7 +260,10 @@ class AppRun {
     summary_.dataFolder = dataDir_;
     summary_.returningUser = appWorld_->Returning();
     // The local family backend starts empty on every run: a returning family's saved log-in
-    // is an account on it again (same e-mail, user id and token).
+    // is an account on it again (same e-mail, user id and token). The grown-up app's saved
+    // log-in is a user of the local grown-up backend (which issues a new token for it) and,
+    // with that token, of the family backend.
+    const bool localGrownUp = *edition == app::AppStartHook::AppType::GROWNUPAPP && o_.grownUpBackend.empty();
     {
       using platform::engine::PlayerPrefs;
       const std::string savedToken = PlayerPrefs::GetString("token", "");
@@ -271,13 +274,10 @@ class AppRun {
         account.email = savedEmail;
         account.token = savedToken;
         account.userId = PlayerPrefs::GetString("user_id", "");
-        // The grown-up app's saved log-in is a user of the local grown-up backend (which
-        // issues a new token for it) and, with that token, of the family backend.
-        const bool grownUp = *edition == app::AppStartHook::AppType::GROWNUPAPP && o_.grownUpBackend.empty();
-        if (grownUp) account = GrownUpLogInAgain(account);
+        if (localGrownUp) account = GrownUpLogInAgain(account);
         appWorld_->family->AddAccount(account);
         std::printf("  the saved log-in of %s is an account of the local %s backend again\n",
-                    savedEmail.c_str(), grownUp ? "grown-up" : "family");
+                    savedEmail.c_str(), localGrownUp ? "grown-up" : "family");
       }
     }
     // The tour's family signs up on the edition's log-in page on its first start; a returning
@@ -290,8 +290,7 @@ class AppRun {
     if (!o_.email.empty() && o_.familyBackend.empty()) {
       sim::FamilyAccount account;
       account.email = o_.email;
-      if (*edition == app::AppStartHook::AppType::GROWNUPAPP && o_.grownUpBackend.empty())
-        account = GrownUpLogInAgain(account);
+      if (localGrownUp) account = GrownUpLogInAgain(account);
       const std::string token = appWorld_->family->AddAccount(account);
       platform::engine::PlayerPrefs::SetString("token", token);
       platform::engine::PlayerPrefs::SetString("user_id", appWorld_->family->AccountByToken(token)->userId);
@@ -1011,6 +1010,20 @@ class AppRun {
     tour_.Add({"end", nullptr, 0, {{1.0, [] {}}}});
   }
 
+  // The object a component sits on (nothing for no component).
+  template <class T>
+  static platform::engine::GameObject* ObjectOf(T* component) {
+    return component ? component->gameObject() : nullptr;
+  }
+  // A settings menu's category button of `index`, and its back button.
+  static platform::engine::GameObject* CategoryButtonOf(app::SettingsMenu* menu, int index) {
+    if (!menu || index < 0 || index >= static_cast<int>(menu->subPageButton.size())) return nullptr;
+    return ObjectOf(menu->subPageButton[static_cast<std::size_t>(index)].Get());
+  }
+  static platform::engine::GameObject* BackButtonOf(app::SettingsMenu* menu) {
+    return menu ? menu->backButton.Get() : nullptr;
+  }
+
   // The parent area of the game editions, as a parent meets it: back on the profile screen, the
   // area's button, a grown-up's birth year in the gate, the settings; the brushing-time page
   // with its drum turned by one label, the language list, then the area closed again.
@@ -1025,16 +1038,8 @@ class AppRun {
       app::ParentMenuControl* a = area();
       return a ? a->parentSettings.Get() : nullptr;
     };
-    auto category = [settings](int index) -> GameObject* {
-      app::SettingsMenu* menu = settings();
-      if (!menu || index >= static_cast<int>(menu->subPageButton.size())) return nullptr;
-      platform::ui::Button* button = menu->subPageButton[static_cast<std::size_t>(index)].Get();
-      return button ? button->gameObject() : nullptr;
-    };
-    auto back = [settings]() -> GameObject* {
-      app::SettingsMenu* menu = settings();
-      return menu ? menu->backButton.Get() : nullptr;
-    };
+    auto category = [settings](int index) { return CategoryButtonOf(settings(), index); };
+    auto back = [settings] { return BackButtonOf(settings()); };
     tour_.Add({"parent area",
                [this, area] {
                  if (InScene(app::GAMESYSTEM::LoginSceneName)() != AppTour::Go) return AppTour::Wait;
@@ -1046,7 +1051,7 @@ class AppRun {
                 TapOnAt(0.8, "the birth-year field",
                         [area]() -> GameObject* {
                           app::ParentMenuControl* a = area();
-                          return a && a->yearCheckFieldRich ? a->yearCheckFieldRich->gameObject() : nullptr;
+                          return a ? ObjectOf(a->yearCheckFieldRich.Get()) : nullptr;
                         }),
                 {1.0,
                  [this] {
@@ -1092,8 +1097,7 @@ class AppRun {
     auto language = [settings](std::size_t row) -> GameObject* {
       app::SettingsMenu* menu = settings();
       if (!menu || row >= menu->language_LanguageButton.size()) return nullptr;
-      platform::ui::Button* button = menu->language_LanguageButton[row].Get();
-      return button ? button->gameObject() : nullptr;
+      return ObjectOf(menu->language_LanguageButton[row].Get());
     };
     tour_.Add({"settings: language", areaOpen, 0,
                {TapOnAt(0.3, "Language", [category] { return category(8); }), ShootAt(1.5, "language"),
@@ -1104,8 +1108,7 @@ class AppRun {
                {TapOnAt(0.5, "the parent area's close button",
                         [area]() -> GameObject* {
                           app::ParentMenuControl* a = area();
-                          return a && a->returnToParentMainButton ? a->returnToParentMainButton->gameObject()
-                                                                  : nullptr;
+                          return a ? ObjectOf(a->returnToParentMainButton.Get()) : nullptr;
                         }),
                 ShootAt(1.5, "parent_area_closed")}});
   }
@@ -1203,14 +1206,7 @@ class AppRun {
     auto menu = [this]() -> app::SettingsMenu* {
       return world_->engine ? world_->engine->FindObjectOfType<app::SettingsMenu>() : nullptr;
     };
-    auto category = [menu](int index) {
-      return [menu, index]() -> platform::engine::GameObject* {
-        app::SettingsMenu* m = menu();
-        if (!m || index >= static_cast<int>(m->subPageButton.size())) return nullptr;
-        platform::ui::Button* b = m->subPageButton[index].Get();
-        return b ? b->gameObject() : nullptr;
-      };
-    };
+    auto category = [menu](int index) { return [menu, index] { return CategoryButtonOf(menu(), index); }; };
     auto picker = [this, menu]() -> app::DateSelectorPopup* {
       app::SettingsMenu* m = menu();
       if (app::DateSelectorPopup* own = m ? m->datePopup.Get() : nullptr;
@@ -1218,10 +1214,7 @@ class AppRun {
         return own;
       return world_->engine ? world_->engine->FindObjectOfType<app::DateSelectorPopup>() : nullptr;
     };
-    auto back = [menu]() -> platform::engine::GameObject* {
-      app::SettingsMenu* m = menu();
-      return m ? m->backButton.Get() : nullptr;
-    };
+    auto back = [menu] { return BackButtonOf(menu()); };
     auto menuReady = [menu] {
       app::SettingsMenu* m = menu();
       return m && m->currentSubPageIndex == -1 ? AppTour::Go : AppTour::Wait;
@@ -1243,14 +1236,12 @@ class AppRun {
           TapOnAt(2.5, "the change date",
                   [menu]() -> platform::engine::GameObject* {
                     app::SettingsMenu* m = menu();
-                    platform::ui::TextLabel* field = m ? m->reminder_manualReminderDateRich.Get() : nullptr;
-                    return field ? field->gameObject() : nullptr;
+                    return m ? ObjectOf(m->reminder_manualReminderDateRich.Get()) : nullptr;
                   }),
           TapOnAt(3.0, "the month before",
                   [picker]() -> platform::engine::GameObject* {
                     app::DateSelectorPopup* p = picker();
-                    platform::ui::Button* b = p ? p->previousMonthButton.Get() : nullptr;
-                    return b ? b->gameObject() : nullptr;
+                    return p ? ObjectOf(p->previousMonthButton.Get()) : nullptr;
                   }),
           TapOnAt(3.4, "its 15th",
                   [picker]() -> platform::engine::GameObject* {
@@ -1264,16 +1255,14 @@ class AppRun {
           TapOnAt(4.1, "the picker's confirm",
                   [picker]() -> platform::engine::GameObject* {
                     app::DateSelectorPopup* p = picker();
-                    platform::ui::Button* b = p ? p->confirmButton.Get() : nullptr;
-                    return b ? b->gameObject() : nullptr;
+                    return p ? ObjectOf(p->confirmButton.Get()) : nullptr;
                   }),
           ShootAt(4.8, "reminder_date_chosen"),
           TapOnAt(5.1, "the popup's confirm",
                   [menu]() -> platform::engine::GameObject* {
                     app::SettingsMenu* m = menu();
                     app::GenericPopupController* popup = m ? m->reminder_manualSetPopup.Get() : nullptr;
-                    platform::ui::Button* b = popup ? popup->confirmButton.Get() : nullptr;
-                    return b ? b->gameObject() : nullptr;
+                    return popup ? ObjectOf(popup->confirmButton.Get()) : nullptr;
                   }),
           {5.6,
            [this] {

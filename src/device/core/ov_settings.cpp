@@ -1,88 +1,60 @@
 #include "device/core/ov_settings.h"
 
+#include <type_traits>
+
 namespace Ondavi {
 
 namespace {
 
 using D = OVSettings::Defaults;
 
-// The variable tunables as the program starts: their initialisers are constants, so they hold
-// these values before any dynamic initialisation reads them here.
+// The variable tunables, named once.
+#define OV_VARIABLE_TUNABLES(X) \
+  X(MotorMode) \
+  X(OfflinePressureThresholdForceAdults) \
+  X(PressureThresholdForcePowerAdults) \
+  X(PressureThresholdForceSensitiveAdults) \
+  X(PressureThresholdLRFactor) \
+  X(MassageModulationPeriod) \
+  X(MassageModulationAmplitude) \
+  X(MassageModulationFrequency) \
+  X(PressureThresholdForcePowerElectric) \
+  X(PressureThresholdForceSensitiveElectric) \
+  X(MotorPowerSensitiveModeElectric) \
+  X(MotorPowerPowerModeElectric) \
+  X(MotorPowerSensitiveModeTwo) \
+  X(MotorPowerPowerModeTwo) \
+  X(PressureThresholdForcePower) \
+  X(PressureThresholdForceSensitive) \
+  X(OverActivityThreshold) \
+  X(MotorPowerMassageMode) \
+  X(MotorPowerSensitiveMode) \
+  X(MotorPowerPowerMode) \
+  X(ClusteringThresholdSensitiveMode) \
+  X(ClusteringThresholdPowerMode)
+
+// Their values as the program starts: their initialisers are constants, so they hold these
+// values before any dynamic initialisation reads them here.
 struct Tunables {
-  Ondavi::MotorMode MotorMode;
-  float OfflinePressureThresholdForceAdults;
-  float PressureThresholdForcePowerAdults;
-  float PressureThresholdForceSensitiveAdults;
-  float PressureThresholdLRFactor;
-  float MassageModulationPeriod;
-  int MassageModulationAmplitude;
-  int MassageModulationFrequency;
-  float PressureThresholdForcePowerElectric;
-  float PressureThresholdForceSensitiveElectric;
-  int MotorPowerSensitiveModeElectric;
-  int MotorPowerPowerModeElectric;
-  int MotorPowerSensitiveModeTwo;
-  int MotorPowerPowerModeTwo;
-  float PressureThresholdForcePower;
-  float PressureThresholdForceSensitive;
-  int OverActivityThreshold;
-  int MotorPowerMassageMode;
-  int MotorPowerSensitiveMode;
-  int MotorPowerPowerMode;
-  float ClusteringThresholdSensitiveMode;
-  float ClusteringThresholdPowerMode;
+#define OV_TUNABLE_FIELD(name) std::remove_cvref_t<decltype(D::name)> name;
+  OV_VARIABLE_TUNABLES(OV_TUNABLE_FIELD)
+#undef OV_TUNABLE_FIELD
 };
 
 const Tunables kInitial = {
-    D::MotorMode,
-    D::OfflinePressureThresholdForceAdults,
-    D::PressureThresholdForcePowerAdults,
-    D::PressureThresholdForceSensitiveAdults,
-    D::PressureThresholdLRFactor,
-    D::MassageModulationPeriod,
-    D::MassageModulationAmplitude,
-    D::MassageModulationFrequency,
-    D::PressureThresholdForcePowerElectric,
-    D::PressureThresholdForceSensitiveElectric,
-    D::MotorPowerSensitiveModeElectric,
-    D::MotorPowerPowerModeElectric,
-    D::MotorPowerSensitiveModeTwo,
-    D::MotorPowerPowerModeTwo,
-    D::PressureThresholdForcePower,
-    D::PressureThresholdForceSensitive,
-    D::OverActivityThreshold,
-    D::MotorPowerMassageMode,
-    D::MotorPowerSensitiveMode,
-    D::MotorPowerPowerMode,
-    D::ClusteringThresholdSensitiveMode,
-    D::ClusteringThresholdPowerMode,
+#define OV_TUNABLE_VALUE(name) D::name,
+    OV_VARIABLE_TUNABLES(OV_TUNABLE_VALUE)
+#undef OV_TUNABLE_VALUE
 };
 
 }  // namespace
 
 void OVSettings::Defaults::ResetForTesting() {
-  MotorMode = kInitial.MotorMode;
-  OfflinePressureThresholdForceAdults = kInitial.OfflinePressureThresholdForceAdults;
-  PressureThresholdForcePowerAdults = kInitial.PressureThresholdForcePowerAdults;
-  PressureThresholdForceSensitiveAdults = kInitial.PressureThresholdForceSensitiveAdults;
-  PressureThresholdLRFactor = kInitial.PressureThresholdLRFactor;
-  MassageModulationPeriod = kInitial.MassageModulationPeriod;
-  MassageModulationAmplitude = kInitial.MassageModulationAmplitude;
-  MassageModulationFrequency = kInitial.MassageModulationFrequency;
-  PressureThresholdForcePowerElectric = kInitial.PressureThresholdForcePowerElectric;
-  PressureThresholdForceSensitiveElectric = kInitial.PressureThresholdForceSensitiveElectric;
-  MotorPowerSensitiveModeElectric = kInitial.MotorPowerSensitiveModeElectric;
-  MotorPowerPowerModeElectric = kInitial.MotorPowerPowerModeElectric;
-  MotorPowerSensitiveModeTwo = kInitial.MotorPowerSensitiveModeTwo;
-  MotorPowerPowerModeTwo = kInitial.MotorPowerPowerModeTwo;
-  PressureThresholdForcePower = kInitial.PressureThresholdForcePower;
-  PressureThresholdForceSensitive = kInitial.PressureThresholdForceSensitive;
-  OverActivityThreshold = kInitial.OverActivityThreshold;
-  MotorPowerMassageMode = kInitial.MotorPowerMassageMode;
-  MotorPowerSensitiveMode = kInitial.MotorPowerSensitiveMode;
-  MotorPowerPowerMode = kInitial.MotorPowerPowerMode;
-  ClusteringThresholdSensitiveMode = kInitial.ClusteringThresholdSensitiveMode;
-  ClusteringThresholdPowerMode = kInitial.ClusteringThresholdPowerMode;
+#define OV_TUNABLE_RESTORE(name) name = kInitial.name;
+  OV_VARIABLE_TUNABLES(OV_TUNABLE_RESTORE)
+#undef OV_TUNABLE_RESTORE
 }
+
+#undef OV_VARIABLE_TUNABLES
 
 }  // namespace Ondavi
