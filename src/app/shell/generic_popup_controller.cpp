@@ -238,6 +238,11 @@ GenericPopupController* BuildGenericPopup(
   header->alignment = platform::ui::TextAlignment::Center;
   header->color = ink;
   header->fontStyle = platform::ui::FontStyle::Bold;
+  // A long header (two lines, as some questions are) takes a smaller size instead of running
+  // out of its box.
+  header->enableAutoSizing = true;
+  header->fontSizeMax = 48;
+  header->fontSizeMin = 28;
   RectTransform* hrt = RectTransform::Of(header);
   hrt->anchorMin = hrt->anchorMax = {0.5f, 1};
   hrt->anchoredPosition = {0, -80};

@@ -76,6 +76,16 @@ TEST_F(PopupTest, CreationHidesTheButtonsAndPlacesTheBody) {
   EXPECT_EQ(popup->panelRect->Size(), (Vector2{800, 700}));
 }
 
+// A short header keeps the full size; one that needs two lines is made smaller to stay in
+// its box instead of being cut off.
+TEST_F(PopupTest, ALongHeaderShrinksToFitItsBox) {
+  popup->SetHeader("Brush update");
+  EXPECT_EQ(popup->Header()->FontSizeUsed(), 48);
+  popup->SetHeader("When did you last change the brush head?");
+  EXPECT_LT(popup->Header()->FontSizeUsed(), 48);
+  EXPECT_FALSE(popup->Header()->IsOverflowing());
+}
+
 TEST_F(PopupTest, DoubleActionIgnoresExitAndAnswersAfterClosing) {
   Open();
   popup->SetPopup("Delete?", "The profile goes for good.", true);
